@@ -1,0 +1,51 @@
+#pragma once
+// DOS files on POSIX: "\" accepted as a separator, names matched
+// case-insensitively in their directory, new files created with the name as
+// given, DOS wildcards for delete. Every failure throws DosError with the DOS
+// number (53 not found, 61 disk full, 70 permission denied, 75, 76 ...).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+struct FileStamp {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // The host path a DOS name stands for: an existing entry matched without
+  // regard to case, otherwise the name as given (separators converted).
+  virtual std::string Resolve(const std::string& dos_name) = 0;
+  virtual bool Exists(const std::string& dos_name) = 0;
+  virtual std::string Read(const std::string& dos_name) = 0;
+  // Creates or truncates, writes, and flushes to the disk.
+  virtual void Write(const std::string& dos_name, const std::string& bytes) = 0;
+  // Appends and flushes to the disk before returning (a power cut loses
+  // nothing already appended).
+  virtual void Append(const std::string& dos_name, const std::string& bytes) = 0;
+  // Deletes every file matching the DOS pattern (* and ?); none is no error.
+  virtual void Delete(const std::string& dos_pattern) = 0;
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  virtual void Copy(const std::string& from, const std::string& to) = 0;
+  virtual FileStamp LastWritten(const std::string& dos_name) = 0;
+  // Names (as stored) in the directory of the pattern that match it.
+  virtual std::vector<std::string> Find(const std::string& dos_pattern) = 0;
+
+  // The running program's own path, or "" when it is not known.
+  virtual std::string OwnProgramPath() = 0;
+  // DOS file attributes of the program file, for the first-run marker: the
+  // archive bit (20h) is set while the program looks freshly installed.
+  // Returns -1 when unreadable.
+  virtual int ProgramAttributes() = 0;
+  virtual void SetProgramAttributes(int attributes) = 0;
+};
+
+// DOS wildcard match, case-insensitive ("*.LOG", "TV??.BAT", "*.*").
+bool DosWildcardMatch(const std::string& pattern, const std::string& name);
+
+}  // namespace tv

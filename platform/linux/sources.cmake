@@ -1,0 +1,1 @@
+# Linux machine sources: target_sources(platform PRIVATE linux/...)

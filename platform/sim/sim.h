@@ -1,0 +1,81 @@
+#pragma once
+// The simulated machine: a scenario file drives a virtual clock, scripted
+// keys and mouse, and a simulated Hayes modem on a telephone line with an
+// exchange; everything the program does is written to a transcript.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace tv::sim {
+
+// A scenario that cannot be read: "FILE:LINE: expected ...".
+class ScenarioError : public std::runtime_error {
+ public:
+  ScenarioError(const std::string& file, int line, const std::string& message)
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + message),
+        file_(file), line_(line) {}
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+// Thrown out of a wait when the scenario has no more input to give or the
+// virtual time passed its limit; RunOnSim turns it into exit code 124.
+struct SimulationEnd {
+  int exit_code = 124;
+};
+
+struct Scenario;  // parsed scenario (scenario.h)
+
+class SimMachine {
+ public:
+  // Parses the scenario text; `file` names it in errors and is the base for
+  // a relative transcript path. Throws ScenarioError.
+  SimMachine(const std::string& scenario_text, const std::string& file = "scenario");
+  static std::unique_ptr<SimMachine> FromFile(const std::string& path);
+  ~SimMachine();
+  SimMachine(const SimMachine&) = delete;
+  SimMachine& operator=(const SimMachine&) = delete;
+
+  Machine& machine();
+  // The transcript so far (also written to the scenario's transcript file).
+  const std::string& transcript() const;
+  // A screen row as UTF-8 text (80 glyphs), rows from 1.
+  std::string Row(int row) const;
+  // Ends the run: last SCREEN, EXIT code, END.
+  void Finish(int exit_code);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Runs a program's main on the simulated machine, SimulationEnd included,
+// and finishes the transcript. Returns the exit code.
+int RunOnSim(SimMachine& sim, const ProgramMain& program_main, const std::string& command_tail);
+
+// The modem, line and exchange of one port, driven by a clock. The Linux
+// machine uses it for TELVIGIL_COMn=sim:FILE, in real time.
+class SimLine {
+ public:
+  virtual ~SimLine() = default;
+  virtual void Write(const std::string& bytes) = 0;
+  virtual std::string ReadWaiting() = 0;
+  virtual ModemLines Status() = 0;
+  // Continuing time of the next change of the line's status lines or of the
+  // modem's output; a large value when nothing is scheduled.
+  virtual double NextChange() = 0;
+};
+
+// The line part of a scenario file (cadences, rings, dial tone, carrier,
+// busy; "at +N" relative to the program start), on the given clock.
+std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock);
+
+}  // namespace tv::sim

@@ -1,0 +1,1 @@
+# Simulated machine sources: target_sources(platform PRIVATE sim/...)

@@ -1,0 +1,1 @@
+# Linux machine tests
