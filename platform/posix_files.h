@@ -1,0 +1,42 @@
+#pragma once
+// Files on a POSIX file system with DOS name rules. Both machines use it: the
+// simulated one works in the current directory with real files.
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tv {
+
+class PosixFiles : public Files {
+ public:
+  explicit PosixFiles(std::string program_path);
+
+  std::string Resolve(const std::string& dos_name) override;
+  bool Exists(const std::string& dos_name) override;
+  std::string Read(const std::string& dos_name) override;
+  void Write(const std::string& dos_name, const std::string& bytes) override;
+  void Append(const std::string& dos_name, const std::string& bytes) override;
+  void Delete(const std::string& dos_pattern) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Copy(const std::string& from, const std::string& to) override;
+  FileStamp LastWritten(const std::string& dos_name) override;
+  std::vector<std::string> Find(const std::string& dos_pattern) override;
+  std::string OwnProgramPath() override;
+  // The first-run marker under $XDG_STATE_HOME/telvigil/ (default
+  // ~/.local/state/telvigil/): archive bit set while the marker is missing or
+  // older than the program file; clearing the bit touches the marker.
+  int ProgramAttributes() override;
+  void SetProgramAttributes(int attributes) override;
+
+ protected:
+  // Called after a file was written, so that the simulated machine can stamp
+  // it with its virtual time.
+  virtual void Written(const std::string& /*host_path*/) {}
+
+ private:
+  std::string program_path_;
+};
+
+}  // namespace tv
