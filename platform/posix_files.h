@@ -34,9 +34,25 @@ class PosixFiles : public Files {
   // Called after a file was written, so that the simulated machine can stamp
   // it with its virtual time.
   virtual void Written(const std::string& /*host_path*/) {}
+  // The directory a drive letter ("A:") stands for, "" when the drive is
+  // absent; by default TELVIGIL_DRIVE_x, and C: the current directory.
+  virtual std::string DriveRoot(char letter);
 
  private:
+  struct HostName {
+    bool drive_present = true;
+    std::string path;
+  };
+  HostName Locate(const std::string& dos_name);
+  // The host path, or DosError 71 when the name's drive is absent.
+  std::string HostOrFail(const std::string& dos_name, int place);
+
   std::string program_path_;
 };
+
+// TELVIGIL_DRIVE_x = "DIR" or "DIR,DEVICE": the directory ("." for an unset
+// C:, "" for another unset drive) and the boot-sector device ("" for none).
+std::string DriveDirectoryFromEnvironment(char letter);
+std::string DriveDeviceFromEnvironment(char letter);
 
 }  // namespace tv

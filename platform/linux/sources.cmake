@@ -1,1 +1,6 @@
-# Linux machine sources: target_sources(platform PRIVATE linux/...)
+# Linux machine sources, and the common sources this folder's owner keeps.
+target_sources(platform PRIVATE
+  screen.cpp
+  files.cpp
+  posix_files.cpp
+)

@@ -1,1 +1,7 @@
-# Linux machine tests
+# Linux machine tests, and the common platform parts kept with it.
+add_executable(platform_linux_tests
+  ${CMAKE_CURRENT_LIST_DIR}/cp437_glyphs_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files_wildcard_test.cpp
+)
+target_link_libraries(platform_linux_tests PRIVATE platform GTest::gtest_main)
+gtest_discover_tests(platform_linux_tests)

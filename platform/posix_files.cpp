@@ -1,0 +1,411 @@
+// DOS file names on a POSIX file system.
+//
+// A DOS name may use "\" or "/" between its parts and may start with a drive
+// letter. Each part is looked up in its directory: an entry spelled exactly
+// so wins, otherwise the first entry equal to it without regard to case.
+// A part that matches nothing is kept as given, so a new file gets the name
+// as typed. Every failure is a DosError with the DOS number of the errno.
+
+#include "platform/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace tv {
+namespace {
+
+// Place numbers of the file operations, as a failure reports them.
+enum Place : int {
+  kPlaceRead = 9101,
+  kPlaceWrite = 9102,
+  kPlaceAppend = 9103,
+  kPlaceDelete = 9104,
+  kPlaceRename = 9105,
+  kPlaceCopy = 9106,
+  kPlaceStamp = 9107,
+  kPlaceFind = 9108,
+};
+
+constexpr int kFileExists = 58;  // DOS BASIC "File already exists"
+constexpr int kArchiveBit = 0x20;
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> SplitParts(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The entry of `dir` that `name` stands for: the exact spelling if it
+// exists, else a case-insensitive match, else "" (none).
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  const std::string exact = dir + "/" + name;
+  struct stat st {};
+  if (::lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      // Several spellings of one name: take the smallest, so the choice
+      // does not depend on directory order.
+      if (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+[[noreturn]] void Fail(int place, const std::string& name, int err) {
+  throw DosError(DosErrorFromErrno(err), place, name + ": " + std::strerror(err));
+}
+
+// A missing directory on the way is "path not found", a missing last part
+// "file not found".
+[[noreturn]] void FailOpen(int place, const std::string& name, const std::string& host, int err) {
+  if (err == ENOENT) {
+    const std::size_t slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : host.substr(0, slash);
+    if (!dir.empty() && !IsDirectory(dir)) throw DosError(kPathNotFound, place, name + ": no such directory");
+  }
+  if (err == ENOTDIR) throw DosError(kPathNotFound, place, name + ": no such directory");
+  Fail(place, name, err);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string ReadHost(int place, const std::string& name, const std::string& host) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailOpen(place, name, host, errno);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      Fail(place, name, err);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteHost(int place, const std::string& name, const std::string& host, const std::string& bytes,
+               int flags) {
+  if (IsDirectory(host)) throw DosError(kPathFileAccess, place, name + ": is a directory");
+  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) FailOpen(place, name, host, errno);
+  if (!WriteAll(fd, bytes)) {
+    const int err = errno;
+    ::close(fd);
+    Fail(place, name, err);
+  }
+  // A power cut must not take back what was written (EINVAL: a device that
+  // cannot sync, which is fine).
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    ::close(fd);
+    Fail(place, name, err);
+  }
+  if (::close(fd) != 0 && errno != EINTR) Fail(place, name, errno);
+}
+
+std::string StateDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/telvigil";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::string(home) + "/.local/state/telvigil";
+}
+
+void MakeDirectories(const std::string& path) {
+  std::string sofar;
+  for (const std::string& part : SplitParts(path)) {
+    sofar += "/" + part;
+    ::mkdir(sofar.c_str(), 0700);
+  }
+}
+
+// The first-run marker of a program file: one per program name.
+std::string MarkerPath(const std::string& program) {
+  const std::string dir = StateDirectory();
+  if (dir.empty() || program.empty()) return {};
+  const std::size_t slash = program.rfind('/');
+  const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+  return dir + "/" + base + ".installed";
+}
+
+bool NewerThan(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::string DriveDirectoryFromEnvironment(char letter) {
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  if (upper < 'A' || upper > 'Z') return {};
+  const std::string variable = std::string("TELVIGIL_DRIVE_") + upper;
+  const char* value = std::getenv(variable.c_str());
+  if (value != nullptr && value[0] != '\0') {
+    const std::string text = value;
+    return text.substr(0, text.find(','));
+  }
+  if (upper == 'C') return ".";
+  return {};
+}
+
+std::string DriveDeviceFromEnvironment(char letter) {
+  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  const std::string variable = std::string("TELVIGIL_DRIVE_") + upper;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr) return {};
+  const std::string text = value;
+  const std::size_t comma = text.find(',');
+  return comma == std::string::npos ? std::string() : text.substr(comma + 1);
+}
+
+PosixFiles::PosixFiles(std::string program_path) : program_path_(std::move(program_path)) {}
+
+std::string PosixFiles::DriveRoot(char letter) { return DriveDirectoryFromEnvironment(letter); }
+
+PosixFiles::HostName PosixFiles::Locate(const std::string& dos_name) {
+  HostName out;
+  std::string name = dos_name;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string base;
+  const bool has_drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  if (has_drive) {
+    base = DriveRoot(name[0]);
+    if (base.empty()) {
+      out.drive_present = false;
+      out.path = name.substr(2);
+      return out;
+    }
+    name = name.substr(2);
+  } else if (!name.empty() && name[0] == '/') {
+    base = "";  // a host path from the root
+  } else {
+    base = ".";
+  }
+  std::string path = base;
+  for (const std::string& part : SplitParts(name)) {
+    if (part == "." || part == "..") {
+      path += "/" + part;
+      continue;
+    }
+    const std::string match = MatchInDirectory(path.empty() ? "/" : path, part);
+    path += "/" + (match.empty() ? part : match);
+  }
+  if (path.empty()) path = "/";
+  if (path.rfind("./", 0) == 0 && path.size() > 2) path = path.substr(2);
+  out.path = path;
+  return out;
+}
+
+std::string PosixFiles::Resolve(const std::string& dos_name) { return Locate(dos_name).path; }
+
+std::string PosixFiles::HostOrFail(const std::string& dos_name, int place) {
+  const HostName host = Locate(dos_name);
+  if (!host.drive_present) throw DosError(kDiskNotReady, place, dos_name + ": no such drive");
+  return host.path;
+}
+
+bool PosixFiles::Exists(const std::string& dos_name) {
+  const HostName host = Locate(dos_name);
+  if (!host.drive_present) return false;
+  // "DIR\NUL" asks whether the drive or directory is there.
+  const std::size_t slash = host.path.rfind('/');
+  const std::string last = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
+  if (::strcasecmp(last.c_str(), "nul") == 0) {
+    return IsDirectory(slash == std::string::npos ? "." : host.path.substr(0, slash));
+  }
+  struct stat st {};
+  return ::stat(host.path.c_str(), &st) == 0;
+}
+
+std::string PosixFiles::Read(const std::string& dos_name) {
+  return ReadHost(kPlaceRead, dos_name, HostOrFail(dos_name, kPlaceRead));
+}
+
+void PosixFiles::Write(const std::string& dos_name, const std::string& bytes) {
+  const std::string host = HostOrFail(dos_name, kPlaceWrite);
+  WriteHost(kPlaceWrite, dos_name, host, bytes, O_TRUNC);
+  Written(host);
+}
+
+void PosixFiles::Append(const std::string& dos_name, const std::string& bytes) {
+  const std::string host = HostOrFail(dos_name, kPlaceAppend);
+  WriteHost(kPlaceAppend, dos_name, host, bytes, O_APPEND);
+  Written(host);
+}
+
+void PosixFiles::Delete(const std::string& dos_pattern) {
+  const std::string host = HostOrFail(dos_pattern, kPlaceDelete);
+  const std::size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? host : host.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;  // nothing there to delete
+  std::vector<std::string> doomed;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (!DosWildcardMatch(pattern, entry)) continue;
+    const std::string path = dir + "/" + entry;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) doomed.push_back(path);
+  }
+  ::closedir(d);
+  for (const std::string& path : doomed) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(kPlaceDelete, dos_pattern, errno);
+  }
+}
+
+void PosixFiles::Rename(const std::string& from, const std::string& to) {
+  const std::string source = HostOrFail(from, kPlaceRename);
+  const std::string target = HostOrFail(to, kPlaceRename);
+  struct stat st {};
+  if (::lstat(source.c_str(), &st) != 0) FailOpen(kPlaceRename, from, source, errno);
+  if (::lstat(target.c_str(), &st) == 0 && source != target) {
+    throw DosError(kFileExists, kPlaceRename, to + ": already exists");
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) FailOpen(kPlaceRename, to, target, errno);
+  Written(target);
+}
+
+void PosixFiles::Copy(const std::string& from, const std::string& to) {
+  const std::string source = HostOrFail(from, kPlaceCopy);
+  std::string target = HostOrFail(to, kPlaceCopy);
+  if (IsDirectory(target)) {
+    const std::size_t slash = source.rfind('/');
+    target += "/" + (slash == std::string::npos ? source : source.substr(slash + 1));
+  }
+  const std::string bytes = ReadHost(kPlaceCopy, from, source);
+  WriteHost(kPlaceCopy, to, target, bytes, O_TRUNC);
+  Written(target);
+}
+
+FileStamp PosixFiles::LastWritten(const std::string& dos_name) {
+  const std::string host = HostOrFail(dos_name, kPlaceStamp);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) FailOpen(kPlaceStamp, dos_name, host, errno);
+  struct tm local {};
+  const time_t when = st.st_mtim.tv_sec;
+  ::localtime_r(&when, &local);
+  FileStamp stamp;
+  stamp.year = local.tm_year + 1900;
+  stamp.month = local.tm_mon + 1;
+  stamp.day = local.tm_mday;
+  stamp.hour = local.tm_hour;
+  stamp.minute = local.tm_min;
+  stamp.second = local.tm_sec;
+  return stamp;
+}
+
+std::vector<std::string> PosixFiles::Find(const std::string& dos_pattern) {
+  const HostName host = Locate(dos_pattern);
+  if (!host.drive_present) return {};
+  const std::size_t slash = host.path.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : host.path.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == ".." || !DosWildcardMatch(pattern, entry)) continue;
+    if (!IsDirectory(dir + "/" + entry)) names.push_back(entry);
+  }
+  ::closedir(d);
+  (void)kPlaceFind;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string PosixFiles::OwnProgramPath() {
+  if (program_path_.empty()) return {};
+  char buffer[PATH_MAX];
+  // argv[0] without a slash came through PATH: the kernel knows the file.
+  const std::string source = program_path_.find('/') == std::string::npos ? "/proc/self/exe" : program_path_;
+  if (source == "/proc/self/exe") {
+    const ssize_t n = ::readlink(source.c_str(), buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    return {};
+  }
+  if (::realpath(source.c_str(), buffer) != nullptr) return buffer;
+  return program_path_;
+}
+
+int PosixFiles::ProgramAttributes() {
+  const std::string program = OwnProgramPath();
+  struct stat prog {};
+  if (program.empty() || ::stat(program.c_str(), &prog) != 0) return -1;
+  const std::string marker = MarkerPath(program);
+  if (marker.empty()) return -1;
+  struct stat mark {};
+  if (::stat(marker.c_str(), &mark) != 0) return kArchiveBit;
+  return NewerThan(prog, mark) ? kArchiveBit : 0;
+}
+
+void PosixFiles::SetProgramAttributes(int attributes) {
+  const std::string marker = MarkerPath(OwnProgramPath());
+  if (marker.empty()) return;  // clearing may fail silently, as on DOS
+  if ((attributes & kArchiveBit) != 0) {
+    ::unlink(marker.c_str());
+    return;
+  }
+  MakeDirectories(marker.substr(0, marker.rfind('/')));
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::futimens(fd, nullptr);
+  ::close(fd);
+}
+
+}  // namespace tv
