@@ -1,0 +1,343 @@
+// The configuration file: written and read line by line in a fixed order.
+//
+// The reader imitates the two ways BASIC read such a file. Key lines are
+// read whole ("LINE INPUT") and their value is whatever follows the first
+// "="; headings are read whole and ignored. Schedule and timing lines are
+// read item by item ("INPUT #"): an item starts after blanks and line ends,
+// so a line with too few items takes the rest from the next line, and every
+// later value shifts, exactly as a hand-edited file behaved on DOS.
+
+#include "telvig/config/config.h"
+
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace tv {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+const char* const kScheduleHeadings[5] = {
+    "FORWARD SCHEDULE/NUMBERS",      "NOTIFY SCHEDULE/NUMBERS", "ANSWER, BEEP, HANGUP SCHEDULE",
+    "WAKE-UP SCHEDULE",              "ABORT SCHEDULE",
+};
+constexpr bool kScheduleHasNumbers[5] = {true, true, false, true, false};
+constexpr const char* kTimingHeading = "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2";
+
+DaySchedule& ScheduleAt(Configuration& c, int i) {
+  switch (i) {
+    case 0: return c.forward_schedule;
+    case 1: return c.notify_schedule;
+    case 2: return c.answer_beep_hangup_schedule;
+    case 3: return c.wake_up_schedule;
+    default: return c.abort_schedule;
+  }
+}
+
+const DaySchedule& ScheduleAt(const Configuration& c, int i) {
+  return ScheduleAt(const_cast<Configuration&>(c), i);
+}
+
+std::string Key(const char* key, int value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
+std::string Key(const char* key, double value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
+std::string Key(const char* key, const std::string& text) { return std::string(key) + text + kCrLf; }
+
+// A cursor over the file text with BASIC's two reading statements.
+class Reader {
+ public:
+  explicit Reader(const std::string& bytes) : text_(bytes) {
+    // Ctrl-Z marks the end of a DOS text file.
+    const std::size_t eof = text_.find('\x1a');
+    end_ = eof == std::string::npos ? text_.size() : eof;
+  }
+
+  // LINE INPUT: the rest of the current line, without its line end.
+  std::string Line() {
+    if (pos_ >= end_) PastEnd();
+    const std::size_t start = pos_;
+    while (pos_ < end_ && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    std::string line = text_.substr(start, pos_ - start);
+    SkipLineEnd();
+    return line;
+  }
+
+  // The value of a key line: the text after its first "=", or the whole
+  // line when it has none.
+  std::string Value() {
+    std::string line = Line();
+    const std::size_t eq = line.find('=');
+    return eq == std::string::npos ? line : line.substr(eq + 1);
+  }
+
+  // INPUT # of a number.
+  double NumberItem() {
+    SkipBlanksAndLineEnds();
+    if (pos_ >= end_) PastEnd();
+    const std::size_t start = pos_;
+    while (pos_ < end_ && !IsBlank(text_[pos_]) && text_[pos_] != ',' && !IsLineEnd(text_[pos_])) ++pos_;
+    const double value = BasicNumberValue(text_.substr(start, pos_ - start));
+    EndItem();
+    return value;
+  }
+
+  // INPUT # of a text: quoted, or up to the next comma or the line end.
+  std::string TextItem() {
+    SkipBlanksAndLineEnds();
+    if (pos_ >= end_) PastEnd();
+    std::string item;
+    if (text_[pos_] == '"') {
+      ++pos_;
+      const std::size_t start = pos_;
+      while (pos_ < end_ && text_[pos_] != '"' && !IsLineEnd(text_[pos_])) ++pos_;
+      item = text_.substr(start, pos_ - start);
+      if (pos_ < end_ && text_[pos_] == '"') ++pos_;
+      // Anything after the closing quote up to the separator is dropped.
+      while (pos_ < end_ && text_[pos_] != ',' && !IsLineEnd(text_[pos_])) ++pos_;
+    } else {
+      const std::size_t start = pos_;
+      while (pos_ < end_ && text_[pos_] != ',' && !IsLineEnd(text_[pos_])) ++pos_;
+      item = text_.substr(start, pos_ - start);
+      while (!item.empty() && IsBlank(item.back())) item.pop_back();
+    }
+    EndItem();
+    return item;
+  }
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+  static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+  [[noreturn]] void PastEnd() {
+    throw DosError(kInputPastEnd, kPlaceReadConfiguration, "configuration file ends early");
+  }
+
+  void SkipLineEnd() {
+    if (pos_ < end_ && text_[pos_] == '\r') ++pos_;
+    if (pos_ < end_ && text_[pos_] == '\n') ++pos_;
+  }
+
+  void SkipBlanksAndLineEnds() {
+    while (pos_ < end_ && (IsBlank(text_[pos_]) || IsLineEnd(text_[pos_]))) ++pos_;
+  }
+
+  // After an item: blanks, then a comma or the line end is its separator.
+  void EndItem() {
+    while (pos_ < end_ && IsBlank(text_[pos_])) ++pos_;
+    if (pos_ < end_ && text_[pos_] == ',') {
+      ++pos_;
+    } else {
+      SkipLineEnd();
+    }
+  }
+
+  const std::string& text_;
+  std::size_t end_ = 0;
+  std::size_t pos_ = 0;
+};
+
+int IntegerValue(const std::string& text) { return BasicRoundToInteger(BasicNumberValue(text)); }
+float SingleValue(const std::string& text) { return static_cast<float>(BasicNumberValue(text)); }
+
+}  // namespace
+
+std::string BasicNumberText(double value) {
+  const float single = static_cast<float>(value);
+  if (single == 0.0f || !std::isfinite(single)) return " 0 ";
+  // Seven significant digits and the decimal exponent of the first one.
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6e", static_cast<double>(std::fabs(single)));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits += *p;
+  }
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int count = static_cast<int>(digits.size());
+
+  std::string body;
+  if (exponent >= 0 && exponent < 7) {
+    const int whole = exponent + 1;
+    if (count <= whole) {
+      body = digits + std::string(static_cast<std::size_t>(whole - count), '0');
+    } else {
+      body = digits.substr(0, static_cast<std::size_t>(whole)) + "." + digits.substr(static_cast<std::size_t>(whole));
+    }
+  } else if (exponent < 0 && -exponent - 1 + count <= 7) {
+    body = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    body = digits.substr(0, 1);
+    if (count > 1) body += "." + digits.substr(1);
+    char exp_text[16];
+    std::snprintf(exp_text, sizeof exp_text, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    body += exp_text;
+  }
+  return std::string(single < 0 ? "-" : " ") + body + " ";
+}
+
+double BasicNumberValue(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // The readable part: digits with at most one point, then an exponent.
+  std::string token;
+  bool point = false;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      token += c;
+      any_digit = true;
+    } else if (c == '.' && !point) {
+      token += c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return 0.0;
+  bool negative_exponent = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    std::string exp = "e";
+    if (j < text.size() && (text[j] == '-' || text[j] == '+')) {
+      negative_exponent = text[j] == '-';
+      exp += text[j];
+      ++j;
+    }
+    const std::size_t digits_from = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') exp += text[j++];
+    if (j > digits_from) token += exp;
+  }
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    value = negative_exponent ? 0.0 : static_cast<double>(FLT_MAX);
+  } else if (ec != std::errc()) {
+    value = 0.0;
+  }
+  if (value > FLT_MAX) value = FLT_MAX;
+  return negative ? -value : value;
+}
+
+int BasicRoundToInteger(double value) {
+  if (!(value >= -32768.0)) return -32768;  // also NaN
+  if (value > 32767.0) return 32767;
+  return static_cast<int>(std::nearbyint(value));
+}
+
+void SetConfigurationDefaults(Configuration& config) { config = Configuration{}; }
+
+std::string FormatConfiguration(const Configuration& c) {
+  std::string out;
+  out += Key("COMPORT=", c.comport);
+  out += Key("MODEM INIT STRING=", c.modem_init_string);
+  out += Key("ANSWERING MACHINE ANSWERS ON RING COUNT=", c.answering_machine_answers_on_ring_count);
+  out += Key("LOG ANSWERING MACHINE CALLS=", c.log_answering_machine_calls);
+  out += Key("LOG ALL CALLS=", c.log_all_calls);
+  out += Key("LOG FILE NAME$=", c.log_file_name);
+  out += Key("RESET LOG FILE=", c.reset_log_file);
+  out += Key("FORWARDING=", c.forwarding);
+  out += Key("NOTIFY=", c.notify);
+  out += Key("ANSWER, BEEP, HANGUP=", c.answer_beep_hangup);
+  for (int s = 0; s < 5; ++s) {
+    out += std::string(kScheduleHeadings[s]) + kCrLf;
+    for (const ScheduleDay& day : ScheduleAt(c, s)) {
+      out += BasicNumberText(day.on) + BasicNumberText(day.off);
+      if (kScheduleHasNumbers[s]) out += "\"" + day.number + "\"";
+      out += kCrLf;
+    }
+  }
+  out += Key("WAKE UP=", c.wake_up);
+  out += Key("ABORT=", c.abort);
+  out += Key("FOREGROUND COLOR=", c.foreground_color);
+  out += Key("BACKGROUND COLOR=", c.background_color);
+  out += Key("DELAY ADJUST=", static_cast<double>(c.delay_adjust));
+  out += Key("PRIVATE FORWARDING=", c.private_forwarding);
+  out += Key("NOTIFY MESSAGE=", c.notify_message);
+  out += Key("RING CADENCE=", c.ring_cadence);
+  out += std::string(kTimingHeading) + kCrLf;
+  for (const auto& row : c.ring_timing_table) {
+    for (float v : row) out += BasicNumberText(v);
+    out += kCrLf;
+  }
+  out += Key("MAXIMUM NOTIFY ATTEMPTS=", c.maximum_notify_attempts);
+  out += Key("MINIMUM NOTIFY ATTEMPTS=", c.minimum_notify_attempts);
+  out += Key("TYPE OF DIAL=", c.type_of_dial);
+  out += Key("FALLBACK=", c.fallback);
+  return out;
+}
+
+void ParseConfiguration(const std::string& bytes, Configuration& config) {
+  Reader in(bytes);
+  Configuration c = config;  // the record changes only when the whole file was read
+  c.comport = IntegerValue(in.Value());
+  c.modem_init_string = in.Value();
+  c.answering_machine_answers_on_ring_count = IntegerValue(in.Value());
+  c.log_answering_machine_calls = IntegerValue(in.Value());
+  c.log_all_calls = IntegerValue(in.Value());
+  c.log_file_name = in.Value();
+  c.reset_log_file = IntegerValue(in.Value());
+  c.forwarding = IntegerValue(in.Value());
+  c.notify = IntegerValue(in.Value());
+  c.answer_beep_hangup = IntegerValue(in.Value());
+  for (int s = 0; s < 5; ++s) {
+    in.Line();  // heading
+    for (ScheduleDay& day : ScheduleAt(c, s)) {
+      day.on = BasicRoundToInteger(in.NumberItem());
+      day.off = BasicRoundToInteger(in.NumberItem());
+      if (kScheduleHasNumbers[s]) day.number = in.TextItem();
+    }
+  }
+  c.wake_up = IntegerValue(in.Value());
+  c.abort = IntegerValue(in.Value());
+  c.foreground_color = IntegerValue(in.Value());
+  c.background_color = IntegerValue(in.Value());
+  c.delay_adjust = SingleValue(in.Value());
+  c.private_forwarding = IntegerValue(in.Value());
+  c.notify_message = in.Value();
+  c.ring_cadence = IntegerValue(in.Value());
+  in.Line();  // heading
+  for (auto& row : c.ring_timing_table) {
+    for (float& v : row) v = static_cast<float>(in.NumberItem());
+  }
+  c.maximum_notify_attempts = IntegerValue(in.Value());
+  c.minimum_notify_attempts = IntegerValue(in.Value());
+  c.type_of_dial = IntegerValue(in.Value());
+  c.fallback = IntegerValue(in.Value());
+  config = c;
+}
+
+void ReadConfiguration(Files& files, const std::string& file_name, Configuration& config) {
+  std::string bytes;
+  try {
+    if (!files.Exists(file_name)) return;
+    bytes = files.Read(file_name);
+  } catch (const DosError& e) {
+    throw DosError(e.number(), kPlaceReadConfiguration, e.what());
+  }
+  ParseConfiguration(bytes, config);
+}
+
+void WriteConfiguration(Files& files, const std::string& file_name, const Configuration& config) {
+  const std::string bytes = FormatConfiguration(config);
+  try {
+    files.Write(file_name, bytes);
+  } catch (const DosError& e) {
+    throw DosError(e.number(), kPlaceWriteConfiguration, e.what());
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,116 @@
+#pragma once
+// The configuration record and its text file.
+//
+// Member names are the file keys, lower case, with every run of blanks and
+// punctuation turned into one underscore and a trailing "$" dropped:
+//   "COMPORT="                                 comport
+//   "MODEM INIT STRING="                       modem_init_string
+//   "ANSWERING MACHINE ANSWERS ON RING COUNT=" answering_machine_answers_on_ring_count
+//   "LOG FILE NAME$="                          log_file_name
+//   "ANSWER, BEEP, HANGUP="                    answer_beep_hangup
+//   "FORWARD SCHEDULE/NUMBERS"                 forward_schedule
+//   "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2"    ring_timing_table (a RingTimingTable)
+//   ... and so on for every key, in file order below.
+//
+// Integers are the DOS program's 16-bit values (flags -1 on, 0 off); they are
+// kept in int, and the reader limits what it stores to -32768..32767.
+// Out-of-range values are otherwise stored as read: the code that uses a
+// value decides what to do with it. Single-precision values are float.
+//
+// The file is positional: 66 lines, each value on a fixed line, the key in
+// front of "=" only a label for people. Numbers are written in BASIC's print
+// form (" 1 ", "-1 ", " .1 ", " 1.5 ", " 86399 ").
+
+#include <array>
+#include <string>
+
+#include "telvig/config/schedules.h"
+
+namespace tv {
+
+class Files;
+
+// Rows "LL", "SS", "SL" (pattern 1-3 at index 0-2); columns ring 1,
+// pause 1, ring 2, pause 2, in seconds.
+using RingTimingTable = std::array<std::array<float, 4>, 3>;
+
+inline constexpr float kUntrainedTiming = 86399.0f;
+
+struct Configuration {
+  int comport = 1;                                  // 1-4 (5 after a failed modem search)
+  std::string modem_init_string;                    // appended to "AT" at modem reset
+  int answering_machine_answers_on_ring_count = 4;  // 0-9
+  int log_answering_machine_calls = 0;              // flag
+  int log_all_calls = 0;                            // flag
+  std::string log_file_name = "LINEX.LOG";
+  int reset_log_file = 1;                           // 1 Reset, 2 Save, 3 Add
+  int forwarding = 0;                               // flag
+  int notify = 0;                                   // flag
+  int answer_beep_hangup = 0;                       // flag
+  DaySchedule forward_schedule{};                   // on, off, number
+  DaySchedule notify_schedule{};                    // on, off, number
+  DaySchedule answer_beep_hangup_schedule{};        // on, off (no numbers)
+  DaySchedule wake_up_schedule{};                   // on, off, number
+  DaySchedule abort_schedule{};                     // off = abort time (no numbers)
+  int wake_up = 0;                                  // flag
+  int abort = 0;                                    // flag
+  int foreground_color = 1;                         // 0-15
+  int background_color = 7;                         // 1-7
+  float delay_adjust = 0.0f;                        // seconds
+  int private_forwarding = 0;                       // flag
+  std::string notify_message;                       // dial-string tail after the notify number
+  int ring_cadence = 1;                             // home pattern 1 LL, 2 SS, 3 SL
+  RingTimingTable ring_timing_table{{{kUntrainedTiming, kUntrainedTiming, kUntrainedTiming, kUntrainedTiming},
+                                     {kUntrainedTiming, kUntrainedTiming, kUntrainedTiming, kUntrainedTiming},
+                                     {kUntrainedTiming, kUntrainedTiming, kUntrainedTiming, kUntrainedTiming}}};
+  int maximum_notify_attempts = 3;                  // 1-9
+  int minimum_notify_attempts = 3;                  // 1-9
+  int type_of_dial = 1;                             // 1 tone, 2 pulse
+  int fallback = 1;                                 // 1 LL, 2 SS
+
+  bool operator==(const Configuration&) const = default;
+};
+
+inline constexpr int kConfigurationLines = 66;
+inline constexpr const char* kDefaultConfigurationFileName = "LINEX.CFG";
+
+// Stable place numbers of the configuration file operations (the "Compiler
+// Address" of a fatal report).
+inline constexpr int kPlaceReadConfiguration = 1101;
+inline constexpr int kPlaceWriteConfiguration = 1102;
+
+// Puts the defaults into the record.
+void SetConfigurationDefaults(Configuration& config);
+
+// The file's bytes for a record: 66 lines, CR LF.
+std::string FormatConfiguration(const Configuration& config);
+
+// Reads file bytes positionally into the record. Text that ends before the
+// last value throws DosError 62 (input past end of file); nothing else about
+// the text is an error. A Ctrl-Z ends the text as DOS editors meant it.
+void ParseConfiguration(const std::string& bytes, Configuration& config);
+
+// Reads the named file into the record if it exists; a missing file leaves
+// the record as it is. Failures throw DosError (62 for a short file).
+void ReadConfiguration(Files& files, const std::string& file_name, Configuration& config);
+
+// Replaces the named file with the record. Failures throw DosError with the
+// write's number (61 disk full, 70 ...) and kPlaceWriteConfiguration.
+void WriteConfiguration(Files& files, const std::string& file_name, const Configuration& config);
+
+// BASIC's print form of a single-precision number: sign place (blank or
+// "-"), up to 7 significant digits, no leading zero before the point, no
+// point for whole numbers, exponent form when fixed needs more than 7
+// digits, and one trailing blank. 1 -> " 1 ", -1 -> "-1 ", 0.1 -> " .1 ".
+std::string BasicNumberText(double value);
+
+// BASIC's number scan (VAL): leading blanks skipped, a sign, digits, a point
+// and an exponent (E or D) read, stopping at any other character; nothing
+// readable gives 0. The result is limited to the single-precision range.
+double BasicNumberValue(const std::string& text);
+
+// Rounding to a 16-bit integer as BASIC stores it: to nearest, halves to the
+// even neighbour, limited to -32768..32767.
+int BasicRoundToInteger(double value);
+
+}  // namespace tv
