@@ -1,0 +1,60 @@
+// The program around the watch: arguments, the usage text, going resident
+// and the wake-ups of the resident task.
+
+#include "ringhold/ringhold.h"
+
+#include <string>
+
+namespace tv::ringhold {
+namespace {
+
+constexpr const char* kUsage[] = {
+    "Ringhold (minutes to wait) (comport)",
+    "         (minutes can be 1-59)",
+    "                           (comport must be 1-4)",
+    "example:",
+    "Ringhold 5 2",
+    "        (wait for 5 minutes on com2)",
+};
+constexpr const char* kMinutesMessage = "        (minutes can be 1-59)";
+constexpr const char* kPortMessage = "                          (comport must be specified and 1-4)";
+
+}  // namespace
+
+void RunWatch(Machine& machine, WatchState& state) {
+  for (;;) {
+    machine.clock.SleepTicks(kWakeTicks);
+    if (machine.events.StopRequested()) return;
+    bool carrier = false;
+    try {
+      carrier = machine.ports.Status(state.port).carrier;
+    } catch (const DosError&) {
+      // A port that cannot be read shows no carrier, as an absent one does.
+    }
+    if (WakeUp(state, carrier, machine.clock.TimeOfDay()) == WakeVerdict::kRestart) {
+      machine.restart.ColdRestart();
+      return;
+    }
+  }
+}
+
+void ShowArgumentError(Screen& screen, ArgumentError error) {
+  if (error == ArgumentError::kMinutes) screen.DosPrint(std::string(kMinutesMessage) + "\r\n", kCurrentColour);
+  if (error == ArgumentError::kPort) screen.DosPrint(std::string(kPortMessage) + "\r\n", kCurrentColour);
+  for (const char* line : kUsage) screen.DosPrint(std::string(line) + "\r\n", kUsageColour);
+}
+
+int RunRinghold(Machine& machine, const std::string& command_tail) {
+  const CommandLine line = ParseCommandLine(command_tail);
+  if (line.error != ArgumentError::kNone) {
+    ShowArgumentError(machine.screen, line.error);
+    return kExitUsage;
+  }
+  WatchState state = StartWatch(line.minutes, line.port, machine.clock.TimeOfDay());
+  // A copy already watching the line answers the identification query.
+  if (machine.resident.CopyResident(kTaskName)) return 0;
+  machine.resident.StayResident(kTaskName, [&machine, &state] { RunWatch(machine, state); });
+  return 0;
+}
+
+}  // namespace tv::ringhold
