@@ -53,7 +53,8 @@ int RunRinghold(Machine& machine, const std::string& command_tail) {
   WatchState state = StartWatch(line.minutes, line.port, machine.clock.TimeOfDay());
   // A copy already watching the line answers the identification query.
   if (machine.resident.CopyResident(kTaskName)) return 0;
-  machine.resident.StayResident(kTaskName, [&machine, &state] { RunWatch(machine, state); });
+  // The task owns its copy of the state: on Linux it lives on in another process.
+  machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });
   return 0;
 }
 
