@@ -42,7 +42,7 @@ std::string HourLabel(int hour) {
 }
 
 std::string TimeOfDayText(int minutes) {
-  int hour = 0, minute = 0;
+  int hour = -1, minute = 0;  // no hour given: split the minutes
   std::string label;
   SplitTimeOfDay(minutes, hour, minute, label);
   char buffer[24];
