@@ -75,6 +75,9 @@ struct TelvigState {
   bool mouse_present = false;
   std::string error_context;      // "", "configure", "ring.config", "monitor"
   int exit_code = 0;              // the code last chosen; a fatal report ends with it
+  // The ring pattern the classifier returned last (0 before the first
+  // call); it answers ties between the two non-fallback patterns.
+  int last_ring_pattern = 0;
 };
 
 // Thrown by EndWithCode; RunTelvig turns it into the program's exit code.

@@ -1,0 +1,43 @@
+#pragma once
+// The call log: one line per call, CR LF, appended in call order. Every
+// line reaches the disk when it is written (Files::Append flushes), so a
+// power cut or a killed program loses no call already logged.
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace tv::monitor {
+
+enum class CallLogKind { kNone, kAnswerBeepHangup, kIncoming, kAnsweringMachine };
+
+struct CallLogSettings {
+  bool log_all_calls = false;
+  bool log_answering_machine_calls = false;
+  int answering_machine_rings = 4;  // ANSWERING MACHINE ANSWERS ON RING COUNT
+  int reset_log_file = 1;           // 1 Reset, 2 Save, 3 Add
+  std::string file_name = "LINEX.LOG";
+};
+
+// " 7/04/1996" from the file's last-write stamp.
+std::string FileDateText(Machine& m, const std::string& file_name);
+// " 9:05:02" from the same stamp.
+std::string FileTimeText(Machine& m, const std::string& file_name);
+// "LIN96704.LOG" for LINEX.LOG last written on 4 July 1996.
+std::string ArchiveName(const std::string& log_name, const std::string& file_date_text);
+
+// Reset, Save or Add the existing log, then make sure it exists.
+void PrepareCallLog(Machine& m, const CallLogSettings& settings);
+
+// Which line a call gets, the first that applies.
+CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hangup_active,
+                          int ring_count);
+// The line without its CR LF; "" for kNone. date_text "mm-dd-yyyy",
+// time_text "hh:mm" (longer texts are cut to five characters).
+std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std::string& date_text,
+                        const std::string& time_text);
+// Appends the line of the call with the clock's date and time.
+void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
+                      int ring_count);
+
+}  // namespace tv::monitor

@@ -1,0 +1,128 @@
+// Call measurement. Every edge is taken from the continuing clock at the
+// moment the ring indicator changes (Ports::WaitRing blocks for it), after
+// the 0.1 s settling wait that follows each edge. A gap ends the call when
+// no burst starts within the end-of-call window counted from 0.1 s after
+// the end of the last burst.
+//
+// With an untrained home pattern the window is about a day; then a key
+// typed during the gap ends the call, so Alt-Q is not stuck behind it.
+
+#include "telvig/monitor/measure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv::monitor {
+namespace {
+
+// Windows longer than this are an untrained home pattern.
+constexpr double kLongWindow = 30.0;
+
+int FallbackPattern(int fallback) { return fallback == 2 ? 2 : 1; }
+
+struct Gap {
+  bool burst = false;  // a new burst started
+  double end = 0;      // when the wait ended
+};
+
+Gap WaitForBurst(Machine& m, Modem& modem, double window) {
+  m.clock.Sleep(0.1);
+  const double deadline = m.clock.Now() + window;
+  const bool keys_end_it = window > kLongWindow;
+  for (;;) {
+    const double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
+    const double at = WaitRingLine(m, modem, true, slice_end);
+    if (RingLineActive(m, modem)) return {true, at};
+    if (at >= deadline || m.clock.Now() >= deadline) return {false, at};
+    if (keys_end_it && m.keyboard.KeyWaiting()) return {false, at};
+  }
+}
+
+double WaitBurstEnd(Machine& m, Modem& modem) {
+  m.clock.Sleep(0.1);
+  return WaitRingLine(m, modem, false, 1e18);
+}
+
+}  // namespace
+
+std::string PatternName(int pattern) {
+  static const std::string kNames = " LLSSSL";
+  if (pattern < 1 || pattern > 3) return "  ";
+  return kNames.substr(2 * pattern - 1, 2);
+}
+
+int ClassifyRing(int* last_result, const RingTimingRows& table, int fallback, double ring1,
+                 double pause1, double ring2) {
+  if (ring2 < 0) ring2 = 0;
+  double d[4] = {0, 0, 0, 0};
+  for (int p = 1; p <= 3; ++p) {
+    const auto& row = table[p - 1];
+    d[p] = std::fabs(pause1 - row[1]) + std::fabs(ring1 - row[0]) + std::fabs(ring2 - row[2]);
+  }
+  int result = 0;
+  const int first = FallbackPattern(fallback);
+  const int a = first == 1 ? 2 : 1;  // the two others
+  const int b = 3;
+  if (d[first] <= d[a] && d[first] <= d[b]) {
+    result = first;
+  } else if (d[a] < d[first] && d[a] < d[b]) {
+    result = a;
+  } else if (d[b] < d[first] && d[b] < d[a]) {
+    result = b;
+  } else {
+    // The two others tie below the fallback.
+    result = (last_result != nullptr && *last_result != 0) ? *last_result : first;
+  }
+  if (last_result != nullptr) *last_result = result;
+  return result;
+}
+
+double EndOfCallWindow(const RingTimingRows& table, int home_pattern, double delay_adjust) {
+  const int p = (home_pattern >= 1 && home_pattern <= 3) ? home_pattern : 1;
+  return std::max(table[p - 1][1], table[p - 1][3]) + 0.5 + delay_adjust;
+}
+
+CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup) {
+  CallMeasurement call;
+  const auto classify = [&](double r1, double p1, double r2) {
+    call.pattern = ClassifyRing(setup.last_result, setup.table, setup.fallback, r1, p1, r2);
+  };
+
+  const double start1 = m.clock.Now();
+  call.ring_count = 1;
+  const double end1 = WaitBurstEnd(m, modem);
+  call.ring1 = end1 - start1;
+  if (setup.after_first_burst && !setup.after_first_burst(call)) {
+    call.taken = true;
+    return call;
+  }
+
+  Gap gap = WaitForBurst(m, modem, setup.window);
+  const double start2 = gap.end;
+  if (!gap.burst) {
+    if (setup.reclassify || call.pattern == 0) classify(call.ring1, start2 - end1, 0);
+    call.pause1 = start2 - end1;
+    return call;
+  }
+  call.ring_count = 2;
+  const double end2 = WaitBurstEnd(m, modem);
+  call.pause1 = start2 - end1;
+  call.ring2 = end2 - start2;
+  classify(call.ring1, call.pause1, call.ring2);
+  if (setup.after_second_burst && !setup.after_second_burst(call)) {
+    call.taken = true;
+    return call;
+  }
+  for (;;) {
+    gap = WaitForBurst(m, modem, setup.window);
+    if (!gap.burst) break;
+    ++call.ring_count;
+    WaitBurstEnd(m, modem);
+  }
+  // Classified again from the same values when ring-switch entries exist:
+  // the result cannot change, but the last result is refreshed.
+  if (setup.reclassify) classify(call.ring1, call.pause1, call.ring2);
+  return call;
+}
+
+}  // namespace tv::monitor

@@ -1,0 +1,58 @@
+#pragma once
+// Ring cadence classification: a ringing call is cut into bursts of the
+// ring indicator, its first two bursts are matched against the trained
+// patterns "LL", "SS" and "SL", and the call ends when no burst starts
+// within the end-of-call window.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "telvig/monitor/modem.h"
+
+namespace tv::monitor {
+
+// Per pattern LL, SS, SL: ring 1, pause 1, ring 2, pause 2 (seconds).
+using RingTimingRows = std::array<std::array<double, 4>, 3>;
+
+// "LL", "SS", "SL" for 1-3 ("  " for anything else).
+std::string PatternName(int pattern);
+
+// Nearest trained pattern; ties go to the fallback (FALLBACK 2 = "SS",
+// anything else "LL"). A tie of the two other patterns below the fallback
+// returns *last_result again, or the fallback before any call was
+// classified. Stores the result in *last_result.
+int ClassifyRing(int* last_result, const RingTimingRows& table, int fallback, double ring1,
+                 double pause1, double ring2);
+
+// The larger pause of the home pattern + 0.5 s + DELAY ADJUST.
+double EndOfCallWindow(const RingTimingRows& table, int home_pattern, double delay_adjust);
+
+struct CallMeasurement {
+  int ring_count = 0;  // bursts
+  double ring1 = 0, pause1 = 0, ring2 = 0;
+  int pattern = 0;     // 0 until classified
+  bool taken = false;  // a callback ended the measurement (three-way)
+};
+
+struct MeasureSetup {
+  RingTimingRows table{};
+  int fallback = 1;
+  double window = 0;          // EndOfCallWindow
+  bool reclassify = false;    // ring-switch entries exist
+  int* last_result = nullptr;  // the classifier's memory for the program run
+  // After burst 1 ended / after burst 2 was classified. Returning false
+  // ends the measurement (the call is taken).
+  std::function<bool(CallMeasurement&)> after_first_burst;
+  std::function<bool(CallMeasurement&)> after_second_burst;
+};
+
+// Run when the ring indicator was seen active; holds control for the whole
+// call. Readings are on the continuing clock, so a call over midnight
+// measures right.
+CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup);
+
+// Bursts of a call of n rings of the pattern (1, 2 or 3 bursts a ring).
+inline int BurstsOfRings(int rings, int pattern) { return rings * pattern; }
+
+}  // namespace tv::monitor

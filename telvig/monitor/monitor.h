@@ -1,0 +1,46 @@
+#pragma once
+// TELVIG's working mode: watch the line, measure and act on each call, and
+// once a minute switch the scheduled features. The engine owns the modem
+// port and the call log while it runs and reports every panel text to a
+// StatusPanels sink; it never draws (the port-not-found line excepted).
+
+#include <string>
+
+#include "platform/machine.h"
+#include "telvig/config/telvig_state.h"
+#include "telvig/monitor/status_panels.h"
+
+namespace tv::monitor {
+
+// How monitoring ended.
+struct MonitorResult {
+  // false: back to the main menu (Alt-Q, Alt-M, a missing port).
+  // true: end the program with exit_code (an abort rule, or a stop request
+  // from outside); state.exit_code already holds it and the port is
+  // closed. The caller restores the DOS screen (EndWithCode).
+  bool end_program = false;
+  int exit_code = 0;
+};
+
+// Exit code when the program is asked to stop from outside (SIGTERM,
+// SIGHUP, SIGINT) while monitoring.
+inline constexpr int kStopRequestExitCode = 0;
+
+// Runs until the user leaves or an abort rule ends the program. Called with
+// the monitoring screen frame drawn and the abort time not yet passed
+// (CheckPastAbortTime). Other failures (a log that cannot be written ...)
+// propagate as DosError, with the port closed.
+MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels);
+
+enum class PastAbort {
+  kNotPassed,  // start monitoring; the "/G:M" request is used up
+  kBackToMenu,  // the message was shown; no monitoring
+  kEndProgram,  // with "/G:M": end with 255 (state.exit_code is set)
+};
+
+// The main menu's check before monitoring. When today's abort time has
+// passed it shows "Past Abort Time [KEY]" on row 22 with a 3 s countdown
+// (a key ends it early) over the menu screen.
+PastAbort CheckPastAbortTime(Machine& m, TelvigState& state);
+
+}  // namespace tv::monitor
