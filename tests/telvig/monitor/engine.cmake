@@ -1,0 +1,7 @@
+# tests/telvig/monitor: the monitoring engine.
+add_executable(telvig_monitor_engine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/engine_classify_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine_log_text_test.cpp
+)
+target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor GTest::gtest_main)
+gtest_discover_tests(telvig_monitor_engine_tests)
