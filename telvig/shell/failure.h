@@ -1,0 +1,49 @@
+#pragma once
+// TELVIG's failure handler.
+//
+// A run-time failure is a DosError exception (number + place). What happens
+// to it depends on its number and on TelvigState::error_context:
+//   57 device I/O error   retried where it happens: Ports::Write reopens the
+//                         device itself, other operations go through
+//                         RetryDeviceIo (telvig_state.h).
+//   68 device unavailable caught at the resume point of the running screen:
+//                         a `catch (const DosError& e)` with e.number() ==
+//                         kDeviceUnavailable around the monitoring run ("monitor",
+//                         back to the main menu), around the ring timing
+//                         ("ring.config", table unchanged) and around each port
+//                         of the modem search ("configure", next port); each
+//                         shows the port-not-found line and carries on. In any
+//                         other context it reaches RunTelvig: the line, a key,
+//                         then the program ends.
+//   anything else         reaches RunTelvig: the fatal report below, and the
+//                         program ends with the exit code last chosen.
+// Failures that are not DosError get numbers of their own: 7 out of memory,
+// 51 internal error, at place kPlaceUnknown.
+
+#include <exception>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace tv {
+
+inline constexpr int kErrorOutOfMemory = 7;
+inline constexpr int kErrorInternal = 51;
+inline constexpr int kPlaceUnknown = 1000;
+
+// "Error # 62" + the move to the next 14-column print zone + " at Compiler
+// Address " + the place, both numbers in BASIC's print form.
+std::string FatalReportLine(int number, int place);
+
+// Closes every open COM port (the files of this machine hold no handles
+// between calls).
+void CloseAllFiles(Machine& m);
+
+// Closes the files, restores the DOS screen and prints the report line on
+// it, where it stays after the program ends.
+void ReportFatalFailure(Machine& m, int number, int place);
+
+// The error number and place of a failure that is not a DosError.
+int ErrorNumberOf(const std::exception& failure);
+
+}  // namespace tv

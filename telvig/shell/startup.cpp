@@ -1,0 +1,125 @@
+// Start-up in the DOS program's order. On this machine the DOS screen is
+// saved by the platform itself (the terminal's own screen lies under the
+// program's), so step 1 only has to leave the DOS screen alone until the
+// program screen is first shown; the help screen is printed on that DOS
+// screen and therefore stays readable after the program ends.
+
+#include "telvig/shell/startup.h"
+
+#include <exception>
+
+#include "telvig/config/config.h"
+#include "telvig/shell/command_line.h"
+#include "telvig/shell/failure.h"
+#include "telvig/shell/help_screen.h"
+#include "ui/input.h"
+#include "ui/video.h"
+
+namespace tv {
+namespace {
+
+void ClearInColours(Machine& m, const Configuration& config) {
+  const int attr = ui::ColorAttr(config.foreground_color, config.background_color);
+  m.screen.border = config.background_color & 15;
+  ui::FillBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, ' ', attr);
+  m.screen.cursor_row = 1;
+  m.screen.cursor_column = 1;
+}
+
+// Ends the program after a failure that reached the top: a missing port
+// shows its line first, everything else gets the fatal report.
+int HandleFailure(Machine& m, TelvigState& state, const TelvigScreens& screens, const DosError& failure) {
+  if (failure.number() == kDeviceUnavailable) {
+    try {
+      if (screens.port_not_found) screens.port_not_found(m, state, state.config.comport);
+      CloseAllFiles(m);
+      m.screen.RestoreDosScreen();
+      return state.exit_code;
+    } catch (const TelvigExit& exit) {
+      return exit.exit_code;
+    } catch (const ui::StopRequest&) {
+      m.screen.RestoreDosScreen();
+      return state.exit_code;
+    } catch (const DosError& second) {
+      // A failure inside the handler is fatal.
+      ReportFatalFailure(m, second.number(), second.place());
+      return state.exit_code;
+    }
+  }
+  ReportFatalFailure(m, failure.number(), failure.place());
+  return state.exit_code;
+}
+
+}  // namespace
+
+StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigState& state,
+                          const TelvigScreens& screens) {
+  // 1-2. The DOS screen stays where it is; the program screen starts clear
+  // and no port is open.
+  ui::FillBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, ' ', 7);
+  CloseAllFiles(m);
+  // 3. Defaults.
+  SetConfigurationDefaults(state.config);
+  state.wake_up_dial_tail = kWakeUpDialTail;
+  // 4. The failure handler is RunTelvig's catch blocks, already in force.
+  // 5. Command line and words.
+  state.command_line = CommandLineOfTail(command_tail);
+  state.command_words = SplitCommandWords(state.command_line);
+  // 6-7. Local alarm (read with the other switches below) and the version.
+  state.version_text = kTelvigVersionText;
+  // 8. Help: nothing else is done and the DOS screen keeps the help text.
+  if (HelpRequested(state.command_line)) {
+    ShowHelpScreen(m, state.version_text);
+    return StartUpResult::kHelpShown;
+  }
+  // 6, 9-13. Switches and the configuration file name.
+  ReadSwitches(state);
+  // 14. Day of the week.
+  state.weekday = m.clock.Today().weekday;
+  // 15. The configuration file, when there is one.
+  ReadConfiguration(m.files, state.configuration_file_name, state.config);
+  // 16. Colours and border.
+  ClearInColours(m, state.config);
+  // 17. First run: the marker's archive bit, cleared once seen.
+  const int attributes = m.files.ProgramAttributes();
+  if (attributes != 0) {
+    try {
+      m.files.SetProgramAttributes(0);
+    } catch (const DosError&) {
+      // An unwritable marker only means the introduction shows again.
+    }
+  }
+  if ((IntroRequested(state.command_line) || attributes != 0) && screens.introduction) {
+    screens.introduction(m, state);
+  }
+  // 18. Colours again: the introduction leaves its own screen behind.
+  ClearInColours(m, state.config);
+  // 19. Mouse, kept inside the menu area.
+  state.mouse_present = ui::MouseStart(m, 3, 2, 21, 68);
+  return StartUpResult::kReady;
+}
+
+int RunTelvig(Machine& m, const std::string& command_tail, const TelvigScreens& screens) {
+  TelvigState state;
+  try {
+    if (StartTelvig(m, command_tail, state, screens) == StartUpResult::kHelpShown) return 0;
+    if (screens.main_menu) screens.main_menu(m, state);
+    CloseAllFiles(m);
+    m.screen.RestoreDosScreen();
+    return state.exit_code;
+  } catch (const TelvigExit& exit) {
+    return exit.exit_code;
+  } catch (const ui::StopRequest&) {
+    // Asked to end from outside (SIGTERM, ...): leave as the menu would.
+    CloseAllFiles(m);
+    m.screen.RestoreDosScreen();
+    return state.exit_code;
+  } catch (const DosError& failure) {
+    return HandleFailure(m, state, screens, failure);
+  } catch (const std::exception& failure) {
+    ReportFatalFailure(m, ErrorNumberOf(failure), kPlaceUnknown);
+    return state.exit_code;
+  }
+}
+
+}  // namespace tv
