@@ -1,0 +1,168 @@
+// Whole runs of the program on the simulated machine: the DOS screen it
+// leaves behind, its exit code and the life of the resident task.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "ringhold/ringhold.h"
+
+namespace tv::ringhold {
+namespace {
+
+const std::vector<std::string> kUsage = {
+    "Ringhold (minutes to wait) (comport)",
+    "         (minutes can be 1-59)",
+    "                           (comport must be 1-4)",
+    "example:",
+    "Ringhold 5 2",
+    "        (wait for 5 minutes on com2)",
+};
+const std::string kMinutesLine = "        (minutes can be 1-59)";
+const std::string kPortLine = "                          (comport must be specified and 1-4)";
+
+struct ShownLine {
+  std::string text;
+  int attr;
+};
+
+std::vector<ShownLine> UsageAfter(const std::string* message) {
+  std::vector<ShownLine> lines;
+  if (message != nullptr) lines.push_back({*message, 7});
+  for (const std::string& line : kUsage) lines.push_back({line, 3});
+  return lines;
+}
+
+struct ArgumentCase {
+  const char* tail;
+  std::vector<ShownLine> shown;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << '"' << c.tail << '"'; }
+
+std::vector<std::string> TranscriptLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::istringstream in(transcript);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Mentions(const std::string& transcript, const std::string& word) {
+  for (const std::string& line : TranscriptLines(transcript)) {
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+      if (w == word) return true;
+    }
+  }
+  return false;
+}
+
+class ArgumentErrorTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentErrorTest, ShowsTheUsageAndInstallsNothing) {
+  const ArgumentCase& c = GetParam();
+  sim::SimMachine sim("start 1996-07-04 14:00:00\n");
+  EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, c.tail), 255);
+  const Screen& screen = sim.machine().screen;
+  for (std::size_t i = 0; i < c.shown.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    const ShownLine& line = c.shown[i];
+    EXPECT_EQ(sim.Row(row), line.text + std::string(80 - line.text.size(), ' ')) << "row " << row;
+    for (std::size_t col = 0; col < line.text.size(); ++col) {
+      EXPECT_EQ(screen.Get(row, static_cast<int>(col) + 1).attr, line.attr) << "row " << row << " column " << col + 1;
+    }
+  }
+  EXPECT_EQ(sim.Row(static_cast<int>(c.shown.size()) + 1), std::string(80, ' '));
+  EXPECT_FALSE(Mentions(sim.transcript(), "RESIDENT")) << sim.transcript();
+  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART")) << sim.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentErrorTest,
+    testing::Values(ArgumentCase{"", UsageAfter(nullptr)}, ArgumentCase{"60 1", UsageAfter(&kMinutesLine)},
+                    ArgumentCase{"0.4 2", UsageAfter(&kMinutesLine)}, ArgumentCase{"x 2", UsageAfter(&kMinutesLine)},
+                    ArgumentCase{"5", UsageAfter(&kPortLine)}, ArgumentCase{"5 x", UsageAfter(&kPortLine)},
+                    ArgumentCase{"5 0", UsageAfter(&kPortLine)}, ArgumentCase{"5 5", UsageAfter(&kPortLine)}));
+
+// The time of the RESTART line and how many there are.
+struct Restarts {
+  int count = 0;
+  std::string time;
+};
+
+Restarts FindRestarts(const std::string& transcript) {
+  Restarts found;
+  for (const std::string& line : TranscriptLines(transcript)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i] == "RESTART") {
+        ++found.count;
+        found.time = w[i - 1];
+      }
+    }
+  }
+  return found;
+}
+
+struct LifeCase {
+  const char* name;
+  const char* scenario;
+  const char* tail;
+  const char* restart_time;
+};
+
+TEST(ResidentLifeTest, GoesResidentAndRestartsAtTheFirstWakeUpAfterTheWaitOrTheCall) {
+  const LifeCase cases[] = {
+      {"no call", "start 1996-07-04 14:00:00\nmodem 2\n", "5 2", "14:05:30.000"},
+      {"a call from minute 2 for 20 minutes",
+       "start 1996-07-04 14:00:00\nmodem 2\nat 14:02:10 carrier on\nat 14:22:10 carrier off\n", "5 2",
+       "14:22:30.000"},
+      {"two blanks between the arguments",
+       "start 1996-07-04 14:00:00\nmodem 2\nat 14:02:10 carrier on\nat 14:22:10 carrier off\n", "5  2",
+       "14:22:30.000"},
+      {"the carrier of another port does not count",
+       "start 1996-07-04 14:00:00\nmodem 1\nat 14:02:10 carrier on\nat 14:22:10 carrier off\n", "5 2",
+       "14:05:30.000"},
+      {"over midnight", "start 1996-07-04 23:58:00\nmodem 1\n", "5 1", "00:03:30.000"},
+  };
+  for (const LifeCase& c : cases) {
+    sim::SimMachine sim(c.scenario);
+    sim::RunOnSim(sim, RunRinghold, c.tail);
+    EXPECT_TRUE(Mentions(sim.transcript(), "RESIDENT")) << c.name << "\n" << sim.transcript();
+    const Restarts restarts = FindRestarts(sim.transcript());
+    EXPECT_EQ(restarts.count, 1) << c.name << "\n" << sim.transcript();
+    EXPECT_EQ(restarts.time, c.restart_time) << c.name << "\n" << sim.transcript();
+  }
+}
+
+// A resident copy answers the identification query: nothing new goes
+// resident. The other devices are the simulated machine's.
+struct AnsweringCopy : Resident {
+  std::vector<std::string> queried;
+  int installed = 0;
+  bool CopyResident(const std::string& name) override {
+    queried.push_back(name);
+    return true;
+  }
+  void StayResident(const std::string&, const std::function<void()>&) override { ++installed; }
+};
+
+TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
+  sim::SimMachine sim("start 1996-07-04 14:00:00\n");
+  Machine& m = sim.machine();
+  AnsweringCopy resident;
+  Machine machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
+                  m.printer, m.commands, m.disks, resident, m.restart, m.events};
+  EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
+  EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
+  EXPECT_EQ(resident.installed, 0);
+  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART"));
+}
+
+}  // namespace
+}  // namespace tv::ringhold
