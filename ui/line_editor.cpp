@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ui/input.h"
-#include "ui/video.h"
 
 namespace tv::ui {
 namespace {
@@ -105,7 +104,12 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
     row = screen.cursor_row;
     column = screen.cursor_column;
   }
-  PrintAt(screen, row, column, prompt, prompt_colour);
+  // Like the field, a prompt that passes column 80 runs on into the next row.
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    int r = 0, col = 0;
+    FieldCell(row, column, static_cast<int>(i), r, col);
+    screen.Put(r, col, Cell{static_cast<std::uint8_t>(prompt[i]), static_cast<std::uint8_t>(prompt_colour)});
+  }
   int field_row = row;
   int field_column = column + static_cast<int>(prompt.size());
   if (field_column > Screen::kColumns) {

@@ -44,6 +44,7 @@ struct ButtonTable {
 };
 
 struct Toolkit {
+  explicit Toolkit(Machine& machine, bool mouse = false) : m(machine), mouse_present(mouse) {}
   Machine& m;
   bool mouse_present = false;  // MousePresent, set once from MouseStart
   ButtonTable buttons;

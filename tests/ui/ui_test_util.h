@@ -1,0 +1,88 @@
+#pragma once
+// Shared helpers of the toolkit tests: a simulated machine with a toolkit on
+// it, and readers of screen rows and attributes.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/sim/sim.h"
+#include "ui/input.h"
+#include "ui/toolkit.h"
+
+namespace tv::ui::testing {
+
+// "at +1 key ENTER" ... one event a line after the start line.
+inline std::string Scenario(const std::string& events, bool mouse = true) {
+  return std::string("start 1996-07-04 14:00:00\n") + (mouse ? "" : "mouse no\n") + events;
+}
+
+struct SimToolkit {
+  explicit SimToolkit(const std::string& events = "", bool mouse = true)
+      : sim(Scenario(events, mouse)), tk(sim.machine()) {
+    tk.mouse_present = MouseStart(tk.m, 1, 1, 25, 80);
+  }
+  Screen& screen() { return tk.m.screen; }
+  // Columns first..last of a row as UTF-8.
+  std::string Text(int row, int first = 1, int last = 80) const;
+
+  sim::SimMachine sim;
+  Toolkit tk;
+};
+
+// Columns first..last of a row, each glyph in UTF-8.
+inline std::string TextOf(const Screen& screen, int row, int first, int last) {
+  std::string text;
+  for (int c = first; c <= last; ++c) text += Cp437Glyph(screen.Get(row, c).ch);
+  return text;
+}
+
+inline std::string SimToolkit::Text(int row, int first, int last) const {
+  return TextOf(tk.m.screen, row, first, last);
+}
+
+// Attributes of columns first..last of a row as two hex digits each,
+// blank-separated: "1F 1F 18".
+inline std::string Attrs(const Screen& screen, int row, int first, int last) {
+  std::string out;
+  for (int c = first; c <= last; ++c) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", screen.Get(row, c).attr);
+    if (!out.empty()) out += ' ';
+    out += hex;
+  }
+  return out;
+}
+
+// The same attribute n times in the form of Attrs.
+inline std::string Same(int attr, int n) {
+  std::string out;
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", attr & 0xFF);
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ' ';
+    out += hex;
+  }
+  return out;
+}
+
+// A screen where every cell differs from its neighbours.
+inline void FillPattern(Screen& screen) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      screen.Put(r, c, Cell{static_cast<std::uint8_t>('a' + (r * 7 + c) % 26),
+                            static_cast<std::uint8_t>((r * 16 + c) % 128)});
+    }
+  }
+}
+
+inline std::array<Cell, Screen::kRows * Screen::kColumns> Snapshot(const Screen& screen) {
+  std::array<Cell, Screen::kRows * Screen::kColumns> cells{};
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) cells[(r - 1) * 80 + c - 1] = screen.Get(r, c);
+  }
+  return cells;
+}
+
+}  // namespace tv::ui::testing
