@@ -264,7 +264,7 @@ struct Menu {
 
   std::string Edit(const std::string& text, int cursor, int row, int column, int maximum,
                    int width, char fill, const std::string& allowed) {
-    ui::Toolkit tk{m, state.mouse_present, {}, {}};
+    ui::Toolkit tk(m, state.mouse_present);
     return ui::EditLine(tk, text, cursor, row, column, "", Normal(), maximum, width, Normal(),
                         static_cast<unsigned char>(fill), "\r", "", allowed, false);
   }

@@ -241,7 +241,7 @@ struct Editor {
 
   std::string Edit(const std::string& text, int row, int column, int maximum, int width,
                    const std::string& return_keys, const std::string& allowed) {
-    ui::Toolkit tk{m, state.mouse_present, {}, {}};
+    ui::Toolkit tk(m, state.mouse_present);
     return ui::EditLine(tk, text, 1, row, column, "", Normal(), maximum, width, Normal(), ' ', "\r",
                         return_keys, allowed, false);
   }

@@ -1,0 +1,7 @@
+# The configuration menu, the schedule editor, ring pattern timing and the
+# modem search, on the simulated machine.
+add_executable(telvig_config_screens_tests
+  ${CMAKE_CURRENT_LIST_DIR}/config_menu_test.cpp
+)
+target_link_libraries(telvig_config_screens_tests PRIVATE telvig_config_screens GTest::gtest_main)
+gtest_discover_tests(telvig_config_screens_tests)
