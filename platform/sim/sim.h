@@ -51,6 +51,8 @@ class SimMachine {
   std::string Row(int row) const;
   // Ends the run: last SCREEN, EXIT code, END.
   void Finish(int exit_code);
+  // An event of the run into the transcript at the virtual time.
+  void LogEvent(const std::string& text);
 
  private:
   struct Impl;
@@ -76,6 +78,10 @@ class SimLine {
 
 // The line part of a scenario file (cadences, rings, dial tone, carrier,
 // busy; "at +N" relative to the program start), on the given clock.
+// Throws ScenarioError. The port number only names the port in the
+// transcript of the line, which goes to the scenario's `transcript` file
+// when it names one.
 std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock);
+std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int port);
 
 }  // namespace tv::sim

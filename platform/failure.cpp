@@ -1,0 +1,22 @@
+#include "platform/failure.h"
+
+#include <cerrno>
+
+namespace tv {
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOSPC: return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kPermissionDenied;
+    case ENOTDIR: return kPathNotFound;
+    case EIO: return kDeviceIo;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
+    default: return kPathFileAccess;
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,486 @@
+#include "platform/sim/modem.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/screen.h"
+
+namespace tv::sim {
+
+namespace {
+
+// How long things take on the line, in seconds.
+constexpr double kResultDelay = 0.05;     // a command's result after its CR
+constexpr double kDialToneFound = 0.5;    // listening for the dial tone
+constexpr double kToneDigit = 0.1;        // one touch-tone digit
+constexpr double kPulseStep = 0.1;        // one pulse
+constexpr double kInterDigit = 0.7;       // pause between pulse digits
+constexpr double kHookFlash = 0.5;        // "!"
+constexpr double kQuietAnswer = 1.0;      // "@"
+constexpr double kBusyHeard = 2.0;        // busy tone recognised
+constexpr double kReminderBurst = 0.5;    // the exchange's reminder ring
+
+std::string Printable(const std::string& s) { return Cp437ToUtf8(s); }
+
+}  // namespace
+
+ModemLine::ModemLine(Clock& clock, int port, std::vector<ScenarioEvent> events, LogSink log)
+    : clock_(clock), port_(port), events_(std::move(events)), log_(std::move(log)) {
+  ResetSettings();
+  now_ = clock_.Now();
+}
+
+void ModemLine::ResetSettings() {
+  echo_ = true;
+  quiet_ = false;
+  verbose_ = true;
+  x_ = 4;
+  s_.fill(0);
+  s_[2] = 43;
+  s_[3] = 13;
+  s_[4] = 10;
+  s_[5] = 8;
+  s_[6] = 2;   // seconds to wait before blind dialling
+  s_[7] = 30;  // seconds to wait for a carrier
+  s_[8] = 2;   // seconds of a comma
+}
+
+void ModemLine::Log(const std::string& text) {
+  if (log_) log_(now_, text);
+}
+
+void ModemLine::Sync() { AdvanceTo(clock_.Now()); }
+
+void ModemLine::DropPastBursts() {
+  while (burst_ < bursts_.size() && bursts_[burst_].second <= now_) ++burst_;
+}
+
+double ModemLine::NextBurstEdge() const {
+  if (burst_ >= bursts_.size()) return kNever;
+  const auto& b = bursts_[burst_];
+  return b.first > now_ ? b.first : b.second;
+}
+
+void ModemLine::AdvanceTo(double t) {
+  advancing_ = true;
+  enum What { kNothing, kEvent, kBurst, kCallEnd, kTimer, kOutput };
+  while (true) {
+    double next = kNever;
+    What what = kNothing;
+    const auto consider = [&](double time, What w) {
+      if (time < next) {
+        next = time;
+        what = w;
+      }
+    };
+    if (next_event_ < events_.size()) consider(events_[next_event_].time, kEvent);
+    if (announced_ < bursts_.size()) consider(bursts_[announced_].first, kBurst);
+    if (call_active_) consider(call_end_, kCallEnd);
+    if (phase_ != Phase::kCommand) consider(timer_, kTimer);
+    if (logged_ < output_.size()) consider(output_[logged_].time, kOutput);
+    if (what == kNothing || next > t) break;
+    now_ = std::max(now_, next);
+    DropPastBursts();
+    switch (what) {
+      case kEvent: LineEvent(events_[next_event_++]); break;
+      case kBurst: BurstStarts(); break;
+      case kCallEnd: call_active_ = false; break;
+      case kTimer: PhaseTimer(); break;
+      case kOutput: {
+        const Output& out = output_[logged_++];
+        if (out.logged_as_text) {
+          std::string text;
+          for (char c : out.text) {
+            if (c != '\r' && c != '\n') text += c;
+          }
+          if (!text.empty()) Log("COM" + std::to_string(port_) + " < " + Printable(text));
+        }
+        break;
+      }
+      case kNothing: break;
+    }
+  }
+  now_ = std::max(now_, t);
+  DropPastBursts();
+  advancing_ = false;
+}
+
+void ModemLine::LineEvent(const ScenarioEvent& event) {
+  switch (event.kind) {
+    case EventKind::kRing: StartCall(event); break;
+    case EventKind::kDialTone:
+      dialtone_ = event.on;
+      Log(std::string("LINE DIALTONE ") + (event.on ? "ON" : "OFF"));
+      break;
+    case EventKind::kCarrier:
+      carrier_ = event.on;
+      Log(std::string("LINE CARRIER ") + (event.on ? "ON" : "OFF"));
+      break;
+    case EventKind::kBusy:
+      busy_ = event.count;
+      Log("LINE BUSY " + std::to_string(event.count));
+      break;
+    default: break;
+  }
+}
+
+void ModemLine::StartCall(const ScenarioEvent& event) {
+  const std::string what = "LINE RING " + event.text + " " + std::to_string(event.count);
+  if (call_active_ || off_hook_) {
+    // The caller hears the busy tone; nothing rings here.
+    Log(what + " BUSY");
+    return;
+  }
+  bursts_.clear();
+  burst_ = 0;
+  announced_ = 0;
+  call_active_ = true;
+  if (forwarding_) {
+    Log(what + " FORWARDED");
+    bursts_.push_back({now_, now_ + kReminderBurst});
+    bursts_per_ring_ = 1;
+    call_end_ = now_ + kReminderBurst;
+    return;
+  }
+  Log(what);
+  double t = now_;
+  for (int ring = 0; ring < event.count; ++ring) {
+    for (std::size_t i = 0; i + 1 < event.pattern.size(); i += 2) {
+      bursts_.push_back({t, t + event.pattern[i]});
+      t += event.pattern[i] + event.pattern[i + 1];
+    }
+  }
+  bursts_per_ring_ = std::max<std::size_t>(1, event.pattern.size() / 2);
+  call_end_ = t;
+}
+
+void ModemLine::BurstStarts() {
+  const std::size_t index = announced_++;
+  if (index % bursts_per_ring_ != 0) return;
+  // A new ring of the call: the modem reports it and may answer by itself.
+  Result("RING", 2, 0);
+  const int rings = static_cast<int>(index / bursts_per_ring_) + 1;
+  if (s_[0] > 0 && rings >= s_[0] && phase_ == Phase::kCommand) StartAnswer();
+}
+
+void ModemLine::PhaseTimer() {
+  const Phase phase = phase_;
+  phase_ = Phase::kCommand;
+  timer_ = kNever;
+  switch (phase) {
+    case Phase::kDialling: DialDone(); break;
+    case Phase::kWaitCarrier:
+    case Phase::kAnswering:
+      Result("NO CARRIER", 3, 0);
+      Hangup();
+      break;
+    case Phase::kBusyTone:
+      Result("BUSY", 7, 0);
+      Hangup();
+      break;
+    case Phase::kNoDialTone:
+      Result("NO DIALTONE", 6, 0);
+      Hangup();
+      break;
+    case Phase::kCommand: break;
+  }
+}
+
+void ModemLine::DialDone() {
+  if (dial_forward_ == Forward::kOn) {
+    forwarding_ = true;
+    Log("LINE FORWARD ON " + Printable(dial_number_));
+  } else if (dial_forward_ == Forward::kOff) {
+    forwarding_ = false;
+    Log("LINE FORWARD OFF");
+  }
+  if (dial_semicolon_) {
+    Result("OK", 0, 0);  // back in command mode, still off-hook
+    return;
+  }
+  if (dial_forward_ == Forward::kNone && busy_ > 0) {
+    --busy_;
+    if (x_ >= 3) {
+      phase_ = Phase::kBusyTone;
+      timer_ = now_ + kBusyHeard;
+      return;
+    }
+  }
+  // The far end never sends a carrier: the modem gives up after S7.
+  phase_ = Phase::kWaitCarrier;
+  timer_ = now_ + s_[7];
+}
+
+void ModemLine::Write(const std::string& bytes) {
+  Sync();
+  for (char c : bytes) Receive(c);
+}
+
+void ModemLine::Receive(char c) {
+  if (c == '\r') {
+    Log("COM" + std::to_string(port_) + " >" + (received_.empty() ? "" : " " + Printable(received_)));
+    received_.clear();
+  } else if (c != '\n' && received_.size() < 1000) {
+    received_ += c;
+  }
+  // Any character ends a dial or an answer; it then counts as command input,
+  // so a command line sent to abort also takes effect.
+  if (phase_ != Phase::kCommand) Abort();
+  if (c == '\n') return;
+  if (echo_) Send(std::string(1, c), false, 0);
+  if (c == '\r') {
+    const std::string line = command_;
+    command_.clear();
+    Execute(line);
+  } else if (c == '\b') {
+    if (!command_.empty()) command_.pop_back();
+  } else if (command_.size() < 255) {
+    command_ += c;
+  }
+}
+
+void ModemLine::Abort() {
+  phase_ = Phase::kCommand;
+  timer_ = kNever;
+  Result("NO CARRIER", 3, 0);
+  Hangup();
+}
+
+void ModemLine::Execute(const std::string& raw) {
+  std::size_t i = raw.find_first_not_of(' ');
+  if (i == std::string::npos) return;
+  const std::string line = raw.substr(i);
+  if (line.size() < 2 || std::toupper(static_cast<unsigned char>(line[0])) != 'A' ||
+      std::toupper(static_cast<unsigned char>(line[1])) != 'T') {
+    return;  // not a command line: a modem ignores it
+  }
+  const auto number = [&](std::size_t& pos, int fallback) {
+    if (pos >= line.size() || !std::isdigit(static_cast<unsigned char>(line[pos]))) return fallback;
+    int value = 0;
+    while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
+      if (value < 10000) value = value * 10 + (line[pos] - '0');
+      ++pos;
+    }
+    return value;
+  };
+  bool error = false;
+  bool answer = false;
+  bool dial = false;
+  std::string dial_text;
+  std::string query;
+  std::size_t pos = 2;
+  while (pos < line.size() && !error) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[pos++])));
+    switch (c) {
+      case ' ':
+      case ';': break;
+      case 'Z':
+        number(pos, 0);
+        Hangup();
+        ResetSettings();
+        break;
+      case 'E': echo_ = number(pos, 0) != 0; break;
+      case 'Q': quiet_ = number(pos, 0) == 1; break;
+      case 'V': verbose_ = number(pos, 0) != 0; break;
+      case 'X': {
+        const int value = number(pos, 0);
+        if (value > 4) error = true;
+        else x_ = value;
+        break;
+      }
+      case 'H':
+        if (number(pos, 0) == 0) Hangup();
+        else GoOffHook();
+        break;
+      case 'S': {
+        const int reg = number(pos, -1);
+        if (reg < 0 || reg >= static_cast<int>(s_.size())) {
+          error = true;
+        } else if (pos < line.size() && line[pos] == '=') {
+          ++pos;
+          s_[reg] = std::min(number(pos, 0), 255);
+        } else if (pos < line.size() && line[pos] == '?') {
+          ++pos;
+          char value[8];
+          std::snprintf(value, sizeof value, "%03d", s_[reg]);
+          query += std::string("\r\n") + value + "\r\n";
+        } else {
+          error = true;
+        }
+        break;
+      }
+      case 'A': answer = true; break;
+      case 'D':
+        dial = true;
+        dial_text = line.substr(pos);
+        pos = line.size();
+        break;
+      case 'R':  // reverse (originate on answer): accepted
+      case 'L':  // speaker volume
+      case 'M':  // speaker on/off
+      case 'B': case 'C': case 'F': case 'I': case 'N': case 'O': case 'P': case 'T': case 'W': case 'Y':
+        number(pos, 0);
+        break;
+      case '&':
+      case '\\':
+      case '%':
+        if (pos < line.size()) ++pos;
+        number(pos, 0);
+        break;
+      default: error = true; break;
+    }
+  }
+  if (error) {
+    Result("ERROR", 4, kResultDelay);
+  } else if (dial) {
+    StartDial(dial_text);
+  } else if (answer) {
+    StartAnswer();
+  } else {
+    if (!query.empty() && !quiet_) Send(query, true, kResultDelay);
+    Result("OK", 0, kResultDelay);
+  }
+}
+
+void ModemLine::StartDial(const std::string& dial) {
+  GoOffHook();
+  // What the exchange sees: the digits, * # and pauses.
+  std::string code;
+  for (char c : dial) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#' || c == ',') code += c;
+  }
+  const std::size_t last = dial.find_last_not_of(' ');
+  dial_semicolon_ = last != std::string::npos && dial[last] == ';';
+  dial_forward_ = Forward::kNone;
+  dial_number_.clear();
+  if (code.rfind("72#", 0) == 0) {
+    dial_forward_ = Forward::kOn;
+    dial_number_ = code.substr(3);
+  } else if (code.rfind("72,,", 0) == 0) {
+    dial_forward_ = Forward::kOn;
+    dial_number_ = code.substr(4);
+  } else if (code == "73#" || code == "1173") {
+    dial_forward_ = Forward::kOff;
+  }
+
+  const bool detects_dialtone = x_ == 2 || x_ == 4;
+  if (detects_dialtone && !dialtone_) {
+    phase_ = Phase::kNoDialTone;
+    timer_ = now_ + s_[6];
+    return;
+  }
+  double t = detects_dialtone ? kDialToneFound : s_[6];
+  bool pulse = false;
+  for (char raw : dial) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+    if (c == 'T') {
+      pulse = false;
+    } else if (c == 'P') {
+      pulse = true;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      const int pulses = c == '0' ? 10 : c - '0';
+      t += pulse ? pulses * kPulseStep + kInterDigit : kToneDigit;
+    } else if (c == '*' || c == '#' || (c >= 'A' && c <= 'D')) {
+      if (!pulse) t += kToneDigit;
+    } else if (c == ',') {
+      t += s_[8];
+    } else if (c == 'W') {
+      if (!dialtone_) {
+        phase_ = Phase::kNoDialTone;
+        timer_ = now_ + t + s_[6];
+        return;
+      }
+      t += kDialToneFound;
+    } else if (c == '@') {
+      t += kQuietAnswer;
+    } else if (c == '!') {
+      t += kHookFlash;
+    } else if (c == ';') {
+      break;
+    }
+  }
+  phase_ = Phase::kDialling;
+  timer_ = now_ + t;
+}
+
+void ModemLine::StartAnswer() {
+  GoOffHook();
+  phase_ = Phase::kAnswering;
+  timer_ = now_ + s_[7];
+}
+
+void ModemLine::GoOffHook() {
+  off_hook_ = true;
+  if (call_active_ && now_ < call_end_) {
+    // Lifting the receiver answers the call: the ringing stops at once.
+    DropPastBursts();
+    if (burst_ < bursts_.size() && bursts_[burst_].first <= now_) {
+      bursts_[burst_].second = now_;
+      ++burst_;
+    }
+    bursts_.resize(burst_);
+    announced_ = std::min(announced_, bursts_.size());
+    call_active_ = false;
+    Log("LINE ANSWER");
+  }
+}
+
+void ModemLine::Hangup() {
+  phase_ = Phase::kCommand;
+  timer_ = kNever;
+  if (off_hook_) {
+    off_hook_ = false;
+    Log("LINE HANGUP");
+  }
+}
+
+void ModemLine::Result(const std::string& verbose, int code, double delay) {
+  if (quiet_) return;
+  Send(verbose_ ? "\r\n" + verbose + "\r\n" : std::to_string(code) + "\r", true, delay);
+}
+
+void ModemLine::Send(const std::string& text, bool logged, double delay) {
+  const double time = std::max(now_ + delay, last_output_);
+  last_output_ = time;
+  output_.push_back({time, text, logged});
+  // Text that is already due is handled in order right away (inside
+  // AdvanceTo its loop picks it up next).
+  if (delay == 0 && !advancing_) AdvanceTo(now_);
+}
+
+std::string ModemLine::ReadWaiting() {
+  Sync();
+  std::string text;
+  while (!output_.empty() && output_.front().time <= now_ && logged_ > 0) {
+    text += output_.front().text;
+    output_.pop_front();
+    --logged_;
+  }
+  return text;
+}
+
+ModemLines ModemLine::Status() {
+  Sync();
+  ModemLines lines;
+  lines.ring = burst_ < bursts_.size() && bursts_[burst_].first <= now_;
+  lines.carrier = carrier_;
+  return lines;
+}
+
+double ModemLine::NextChange() {
+  Sync();
+  double next = NextBurstEdge();
+  if (next_event_ < events_.size()) next = std::min(next, events_[next_event_].time);
+  if (call_active_) next = std::min(next, call_end_);
+  if (phase_ != Phase::kCommand) next = std::min(next, timer_);
+  if (logged_ < output_.size()) next = std::min(next, output_[logged_].time);
+  return next;
+}
+
+bool ModemLine::Idle() {
+  Sync();
+  return next_event_ >= events_.size() && !call_active_ && burst_ >= bursts_.size() &&
+         phase_ == Phase::kCommand && logged_ >= output_.size();
+}
+
+}  // namespace tv::sim

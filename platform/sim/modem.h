@@ -1,0 +1,120 @@
+#pragma once
+// The simulated Hayes modem on a telephone line with an exchange.
+//
+// Principles of operation: the model is passive. Every call first brings it
+// up to the clock's time (Sync), applying in time order whatever fell due
+// since: scheduled line events (rings, dial tone, carrier, busy), the end of
+// a dial or of an answer, result text becoming available, the bursts of a
+// ringing call. Nothing runs by itself, so the same model serves a virtual
+// clock that jumps and the wall clock of a real terminal; NextChange tells
+// the caller when something will happen next.
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
+
+namespace tv::sim {
+
+// "Nothing scheduled": far beyond any run, still safe to do arithmetic with.
+inline constexpr double kNever = 1e12;
+
+// Receives each transcript event with its time.
+using LogSink = std::function<void(double time, const std::string& text)>;
+
+class ModemLine : public SimLine {
+ public:
+  // events: the line events of a scenario (ring, dialtone, carrier, busy), in
+  // time order, on the clock's continuing time.
+  ModemLine(Clock& clock, int port, std::vector<ScenarioEvent> events, LogSink log);
+
+  void Write(const std::string& bytes) override;
+  std::string ReadWaiting() override;
+  ModemLines Status() override;
+  double NextChange() override;
+
+  // Applies everything due up to the clock's time.
+  void Sync();
+  // Nothing will change by itself any more: no event ahead, no call
+  // ringing, the modem in command mode with its text delivered.
+  bool Idle();
+  bool off_hook() const { return off_hook_; }
+  bool forwarding() const { return forwarding_; }
+
+ private:
+  enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering };
+  enum class Forward { kNone, kOn, kOff };
+  struct Output {
+    double time;
+    std::string text;
+    bool logged_as_text;  // result text goes to the transcript, echo does not
+  };
+
+  void AdvanceTo(double t);
+  void DropPastBursts();
+  double NextBurstEdge() const;
+  void StartCall(const ScenarioEvent& event);
+  void LineEvent(const ScenarioEvent& event);
+  void BurstStarts();
+  void PhaseTimer();
+  void DialDone();
+  void Receive(char c);
+  void Execute(const std::string& line);
+  void StartDial(const std::string& dial);
+  void StartAnswer();
+  void GoOffHook();
+  void Hangup();
+  void Abort();
+  void ResetSettings();
+  void Result(const std::string& verbose, int code, double delay);
+  void Send(const std::string& text, bool logged, double delay);
+  void Log(const std::string& text);
+
+  Clock& clock_;
+  int port_;
+  std::vector<ScenarioEvent> events_;
+  std::size_t next_event_ = 0;
+  LogSink log_;
+  double now_ = 0;
+
+  // The line and the exchange.
+  bool dialtone_ = true;
+  bool carrier_ = false;
+  int busy_ = 0;
+  bool forwarding_ = false;
+
+  // The incoming call: its bursts [start, end), the first not yet over.
+  bool call_active_ = false;
+  double call_end_ = 0;
+  std::vector<std::pair<double, double>> bursts_;
+  std::size_t burst_ = 0;
+  std::size_t announced_ = 0;  // bursts whose start was handled
+  std::size_t bursts_per_ring_ = 1;
+
+  // The modem.
+  bool echo_ = true;
+  bool quiet_ = false;
+  bool verbose_ = true;
+  int x_ = 4;
+  std::array<int, 40> s_{};
+  bool off_hook_ = false;
+  Phase phase_ = Phase::kCommand;
+  double timer_ = kNever;
+  bool dial_semicolon_ = false;
+  Forward dial_forward_ = Forward::kNone;
+  std::string dial_number_;
+  std::string command_;   // command line being received
+  std::string received_;  // everything since the last CR, for the transcript
+  std::deque<Output> output_;
+  std::size_t logged_ = 0;  // outputs at the front already handled
+  double last_output_ = 0;
+  bool advancing_ = false;
+};
+
+}  // namespace tv::sim

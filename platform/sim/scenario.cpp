@@ -1,0 +1,468 @@
+#include "platform/sim/scenario.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/sim/calendar.h"
+#include "platform/sim/sim.h"
+
+namespace tv::sim {
+
+double Cadence::Cycle() const {
+  double sum = 0;
+  for (double d : pattern) sum += d;
+  return sum;
+}
+
+const Cadence* Scenario::FindCadence(const std::string& name) const {
+  for (const Cadence& c : cadences) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+bool Scenario::IsLineEvent(const ScenarioEvent& event) const {
+  return event.kind == EventKind::kRing || event.kind == EventKind::kDialTone ||
+         event.kind == EventKind::kCarrier || event.kind == EventKind::kBusy;
+}
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct NamedKey {
+  const char* name;
+  int code;
+};
+
+const NamedKey kNamedKeys[] = {
+    {"ENTER", kKeyEnter},        {"ESC", kKeyEsc},           {"TAB", kKeyTab},
+    {"BKSP", kKeyBackspace},     {"SPACE", ' '},             {"UP", kKeyUp},
+    {"DOWN", kKeyDown},          {"LEFT", kKeyLeft},         {"RIGHT", kKeyRight},
+    {"HOME", kKeyHome},          {"END", kKeyEnd},           {"INS", kKeyIns},
+    {"DEL", kKeyDel},            {"PGUP", kKeyPageUp},       {"PGDN", kKeyPageDown},
+    {"SHIFT-TAB", kKeyShiftTab}, {"CTRL-LEFT", kKeyCtrlLeft}, {"CTRL-RIGHT", kKeyCtrlRight},
+    {"CTRL-HOME", kKeyCtrlHome}, {"CTRL-END", kKeyCtrlEnd},
+};
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+class Parser {
+ public:
+  Parser(const std::string& file, const ParseOptions& options) : file_(file), options_(options) {}
+
+  [[noreturn]] void Fail(const std::string& message) const { throw ScenarioError(file_, line_, message); }
+
+  Scenario Parse(const std::string& text) {
+    scenario_.file = file_;
+    scenario_.cadences = {{"LL", {2.0, 4.0}}, {"SS", {0.8, 0.4, 0.8, 4.0}}, {"SL", {0.4, 0.2, 0.8, 0.2, 0.4, 4.0}}};
+    if (options_.line_only) {
+      scenario_.start_date = options_.start_date;
+      scenario_.start_time = options_.start_time;
+      have_start_ = true;
+      previous_ = options_.start_time;
+    }
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      ++line_;
+      std::string raw = text.substr(pos, end - pos);
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      Statement(Tokenize(raw));
+      pos = end + 1;
+    }
+    if (!have_start_) {
+      line_ = 1;
+      Fail("expected start DATE TIME as the first statement");
+    }
+    Finish();
+    return scenario_;
+  }
+
+ private:
+  std::vector<Token> Tokenize(const std::string& raw) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < raw.size()) {
+      const char c = raw[i];
+      if (c == ' ' || c == '\t') {
+        ++i;
+      } else if (c == '#') {
+        break;
+      } else if (c == '"') {
+        const std::size_t close = raw.find('"', i + 1);
+        if (close == std::string::npos) Fail("expected a closing double quote");
+        tokens.push_back({raw.substr(i + 1, close - i - 1), true});
+        i = close + 1;
+      } else {
+        std::size_t j = i;
+        while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '#' && raw[j] != '"') ++j;
+        tokens.push_back({raw.substr(i, j - i), false});
+        i = j;
+      }
+    }
+    return tokens;
+  }
+
+  void NoMore(const std::vector<Token>& t, std::size_t used) const {
+    if (t.size() > used) Fail("expected the end of the line before \"" + t[used].text + "\"");
+  }
+
+  const std::string& Word(const std::vector<Token>& t, std::size_t i, const std::string& expected) const {
+    if (i >= t.size() || t[i].quoted) Fail("expected " + expected);
+    return t[i].text;
+  }
+
+  bool YesNo(const std::vector<Token>& t, std::size_t i, const char* yes, const char* no) const {
+    const std::string word = Upper(Word(t, i, std::string(yes) + " or " + no));
+    if (word == Upper(yes)) return true;
+    if (word == Upper(no)) return false;
+    Fail(std::string("expected ") + yes + " or " + no);
+  }
+
+  static bool ParseNumber(const std::string& s, double& value) {
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.')) return false;
+    char* end = nullptr;
+    value = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(value);
+  }
+
+  static bool ParseInt(const std::string& s, int& value) {
+    if (s.empty() || s.size() > 6) return false;
+    for (char c : s) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    value = std::atoi(s.c_str());
+    return true;
+  }
+
+  static bool LooksLikeDate(const std::string& s) { return s.size() == 10 && s[4] == '-' && s[7] == '-'; }
+
+  Date DateWord(const std::string& s) const {
+    int y = 0, m = 0, d = 0;
+    if (!LooksLikeDate(s) || !ParseInt(s.substr(0, 4), y) || !ParseInt(s.substr(5, 2), m) ||
+        !ParseInt(s.substr(8, 2), d) || !calendar::ValidDate(y, m, d)) {
+      Fail("expected a date YYYY-MM-DD");
+    }
+    Date date{y, m, d, WeekdayOf(y, m, d)};
+    return date;
+  }
+
+  // "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff" -> seconds after midnight.
+  double TimeWord(const std::string& s) const {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (true) {
+      const std::size_t colon = s.find(':', pos);
+      parts.push_back(s.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos));
+      if (colon == std::string::npos) break;
+      pos = colon + 1;
+    }
+    int h = 0, m = 0;
+    double sec = 0;
+    bool ok = (parts.size() == 2 || parts.size() == 3) && !parts[0].empty() && parts[0].size() <= 2 &&
+              ParseInt(parts[0], h) && parts[1].size() == 2 && ParseInt(parts[1], m);
+    if (ok && parts.size() == 3) ok = parts[2].size() >= 2 && std::isdigit(static_cast<unsigned char>(parts[2][1])) &&
+                                      ParseNumber(parts[2], sec);
+    if (!ok || h > 23 || m > 59 || sec >= 60) Fail("expected a time HH:MM:SS");
+    return h * 3600.0 + m * 60.0 + sec;
+  }
+
+  // Continuing seconds of DATE TIME, days counted from the start date.
+  double DateTime(const std::string& date_text, const std::string& time_text) const {
+    const Date date = DateWord(date_text);
+    const double tod = TimeWord(time_text);
+    const long days = calendar::DaysFromCivil(date.year, date.month, date.day) -
+                      calendar::DaysFromCivil(scenario_.start_date.year, scenario_.start_date.month,
+                                              scenario_.start_date.day);
+    return days * kDaySeconds + tod;
+  }
+
+  void Statement(const std::vector<Token>& t) {
+    if (t.empty()) return;
+    const std::string keyword = t[0].quoted ? std::string("\"") : Upper(t[0].text);
+    if (keyword == "START") {
+      if (statements_ > 0) Fail("expected start only as the first statement");
+      ++statements_;
+      if (t.size() < 3) Fail("expected start DATE TIME");
+      const Date date = DateWord(Word(t, 1, "a date YYYY-MM-DD"));
+      const double tod = TimeWord(Word(t, 2, "a time HH:MM:SS"));
+      NoMore(t, 3);
+      if (!options_.line_only) {
+        scenario_.start_date = date;
+        scenario_.start_time = tod;
+        previous_ = tod;
+      }
+      have_start_ = true;
+      return;
+    }
+    if (!have_start_) Fail("expected start DATE TIME as the first statement");
+    ++statements_;
+    if (keyword == "LIMIT") {
+      const std::string& first = Word(t, 1, "a limit DATE TIME");
+      double limit = 0;
+      if (LooksLikeDate(first)) {
+        limit = DateTime(first, Word(t, 2, "a time HH:MM:SS"));
+        NoMore(t, 3);
+      } else {
+        limit = TimeWord(first);
+        NoMore(t, 2);
+      }
+      if (limit <= scenario_.start_time) Fail("expected a limit after the start");
+      scenario_.has_limit = true;
+      scenario_.limit = limit;
+    } else if (keyword == "TRANSCRIPT") {
+      if (t.size() < 2) Fail("expected a transcript file name");
+      scenario_.transcript = t[1].text;
+      scenario_.transcript_line = line_;
+      NoMore(t, 2);
+    } else if (keyword == "MOUSE") {
+      scenario_.mouse = YesNo(t, 1, "yes", "no");
+      NoMore(t, 2);
+    } else if (keyword == "FIRSTRUN") {
+      scenario_.firstrun = YesNo(t, 1, "yes", "no");
+      NoMore(t, 2);
+    } else if (keyword == "PORTS") {
+      scenario_.ports.clear();
+      for (std::size_t i = 1; i < t.size(); ++i) {
+        int port = 0;
+        if (t[i].quoted || !ParseInt(t[i].text, port) || port < 1 || port > 4) Fail("expected port numbers 1-4");
+        scenario_.ports.push_back(port);
+      }
+      if (scenario_.ports.empty()) Fail("expected port numbers 1-4");
+      ports_line_ = line_;
+    } else if (keyword == "MODEM") {
+      const std::string word = Upper(Word(t, 1, "a port number 1-4 or none"));
+      int port = 0;
+      if (word == "NONE") {
+        port = 0;
+      } else if (!ParseInt(word, port) || port < 1 || port > 4) {
+        Fail("expected a port number 1-4 or none");
+      }
+      NoMore(t, 2);
+      scenario_.modem_port = port;
+      modem_line_ = line_;
+    } else if (keyword == "CADENCE") {
+      const std::string name = Upper(Word(t, 1, "a cadence name"));
+      Cadence cadence{name, {}};
+      for (std::size_t i = 2; i < t.size(); ++i) {
+        double d = 0;
+        if (t[i].quoted || !ParseNumber(t[i].text, d) || d <= 0 || d > 3600) Fail("expected a duration in seconds");
+        cadence.pattern.push_back(d);
+      }
+      if (cadence.pattern.empty() || cadence.pattern.size() % 2 != 0) {
+        Fail("expected a cadence name and pairs of burst and gap seconds");
+      }
+      bool replaced = false;
+      for (Cadence& c : scenario_.cadences) {
+        if (c.name == name) {
+          c = cadence;
+          replaced = true;
+        }
+      }
+      if (!replaced) scenario_.cadences.push_back(cadence);
+    } else if (keyword == "AT") {
+      At(t);
+    } else {
+      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, at)");
+    }
+  }
+
+  void At(const std::vector<Token>& t) {
+    const std::string& first = Word(t, 1, "a time, +SECONDS or DATE TIME after at");
+    std::size_t next = 2;
+    double time = 0;
+    if (first[0] == '+') {
+      double offset = 0;
+      if (!ParseNumber(first.substr(1), offset)) Fail("expected +SECONDS");
+      time = previous_ + offset;
+      day_ = static_cast<long>(std::floor(time / kDaySeconds));
+    } else if (LooksLikeDate(first)) {
+      time = DateTime(first, Word(t, 2, "a time HH:MM:SS after the date"));
+      day_ = static_cast<long>(std::floor(time / kDaySeconds));
+      next = 3;
+    } else {
+      time = day_ * kDaySeconds + TimeWord(first);
+    }
+    if (time < previous_) {
+      Fail(scenario_.events.empty() ? "expected a time at or after the start"
+                                    : "expected a time at or after the previous one");
+    }
+    previous_ = time;
+
+    ScenarioEvent event;
+    event.time = time;
+    event.line = line_;
+    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)"));
+    ++next;
+    if (action == "RING") {
+      event.kind = EventKind::kRing;
+      event.text = Upper(Word(t, next, "a cadence name and a ring count"));
+      if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.count) ||
+          event.count < 1) {
+        Fail("expected a ring count of 1 or more");
+      }
+      NoMore(t, next + 2);
+    } else if (action == "KEY") {
+      if (next >= t.size()) Fail("expected a key name");
+      event.kind = EventKind::kKey;
+      event.text = t[next].text;
+      event.key = KeyCodeOfName(t[next].text);
+      if (event.key < 0) Fail("expected a key name (a character, ENTER, ESC, F1, ALT-Q, CTRL-LEFT ...)");
+      NoMore(t, next + 1);
+    } else if (action == "TYPE") {
+      if (next >= t.size() || !t[next].quoted) Fail("expected text in double quotes");
+      event.kind = EventKind::kType;
+      event.text = Utf8ToCp437(t[next].text);
+      NoMore(t, next + 1);
+    } else if (action == "CLICK" || action == "MOVE") {
+      event.kind = action == "CLICK" ? EventKind::kClick : EventKind::kMove;
+      if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.row) || event.row < 1 ||
+          event.row > 25) {
+        Fail("expected a row 1-25");
+      }
+      if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.column) ||
+          event.column < 1 || event.column > 80) {
+        Fail("expected a column 1-80");
+      }
+      std::size_t used = next + 2;
+      if (event.kind == EventKind::kClick && used < t.size()) {
+        const std::string button = Upper(t[used].text);
+        if (button == "LEFT") event.button = 0;
+        else if (button == "RIGHT") event.button = 1;
+        else if (button == "MIDDLE") event.button = 2;
+        else Fail("expected left, right or middle");
+        ++used;
+      }
+      NoMore(t, used);
+    } else if (action == "SCREEN") {
+      event.kind = EventKind::kScreen;
+      NoMore(t, next);
+    } else if (action == "DIALTONE" || action == "CARRIER") {
+      event.kind = action == "DIALTONE" ? EventKind::kDialTone : EventKind::kCarrier;
+      event.on = YesNo(t, next, "on", "off");
+      NoMore(t, next + 1);
+    } else if (action == "BUSY") {
+      event.kind = EventKind::kBusy;
+      if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.count)) {
+        Fail("expected a count of calls");
+      }
+      NoMore(t, next + 1);
+    } else if (action == "SIGNAL") {
+      event.kind = EventKind::kSignal;
+      std::string name = Upper(Word(t, next, "a signal name (TERM, HUP, INT)"));
+      if (name.rfind("SIG", 0) == 0) name = name.substr(3);
+      if (name != "TERM" && name != "HUP" && name != "INT") Fail("expected a signal name (TERM, HUP, INT)");
+      event.text = name;
+      NoMore(t, next + 1);
+    } else {
+      Fail("expected an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)");
+    }
+    scenario_.events.push_back(event);
+  }
+
+  void Finish() {
+    for (ScenarioEvent& event : scenario_.events) {
+      if (event.kind != EventKind::kRing) continue;
+      const Cadence* cadence = scenario_.FindCadence(event.text);
+      if (cadence == nullptr) {
+        line_ = event.line;
+        Fail("expected a known cadence (LL, SS, SL or one defined by cadence)");
+      }
+      event.pattern = cadence->pattern;
+    }
+    if (scenario_.modem_port != 0) {
+      bool found = false;
+      for (int p : scenario_.ports) found = found || p == scenario_.modem_port;
+      if (!found) {
+        line_ = modem_line_ != 0 ? modem_line_ : ports_line_;
+        Fail("expected the modem port among the ports");
+      }
+    }
+  }
+
+  std::string file_;
+  ParseOptions options_;
+  Scenario scenario_;
+  int line_ = 0;
+  int statements_ = 0;
+  bool have_start_ = false;
+  double previous_ = 0;
+  long day_ = 0;
+  int modem_line_ = 0;
+  int ports_line_ = 0;
+};
+
+}  // namespace
+
+Scenario ParseScenario(const std::string& text, const std::string& file, const ParseOptions& options) {
+  return Parser(file, options).Parse(text);
+}
+
+int KeyCodeOfName(const std::string& name) {
+  if (name.empty()) return -1;
+  if (name.size() == 1) {
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    return c >= 32 && c < 127 ? c : -1;
+  }
+  const std::string upper = Upper(name);
+  for (const NamedKey& k : kNamedKeys) {
+    if (upper == k.name) return k.code;
+  }
+  if (upper.size() >= 2 && upper[0] == 'F') {
+    int n = 0;
+    for (std::size_t i = 1; i < upper.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return -1;
+      n = n * 10 + (upper[i] - '0');
+      if (n > 10) return -1;
+    }
+    return n >= 1 && n <= 10 ? kKeyF1 + n - 1 : -1;
+  }
+  if (upper.size() == 5 && upper.rfind("ALT-", 0) == 0) {
+    const int scan = AltScanCode(upper[4]);
+    return scan > 0 ? 256 + scan : -1;
+  }
+  if (upper.size() == 6 && upper.rfind("CTRL-", 0) == 0 && upper[5] >= 'A' && upper[5] <= 'Z') {
+    return upper[5] - 'A' + 1;
+  }
+  // One glyph typed as UTF-8 (a code page 437 letter such as ä).
+  const std::string cp437 = Utf8ToCp437(name);
+  if (cp437.size() == 1 && cp437[0] != '?') return static_cast<unsigned char>(cp437[0]);
+  return -1;
+}
+
+std::string KeyNameOfCode(int code) {
+  switch (code) {
+    case kKeyEnter: return "ENTER";
+    case kKeyEsc: return "ESC";
+    case kKeyTab: return "TAB";
+    case kKeyBackspace: return "BKSP";
+    case ' ': return "SPACE";
+    default: break;
+  }
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.code == code) return k.name;
+  }
+  if (code >= 1 && code <= 26) return std::string("CTRL-") + static_cast<char>('A' + code - 1);
+  if (code > 32 && code < 256) return Cp437Glyph(static_cast<std::uint8_t>(code));
+  if (code >= kKeyF1 && code <= kKeyF10) return "F" + std::to_string(code - kKeyF1 + 1);
+  if (code > 256) {
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+      if (AltScanCode(c) == code - 256) return std::string("ALT-") + c;
+    }
+  }
+  return "CODE " + std::to_string(code);
+}
+
+}  // namespace tv::sim

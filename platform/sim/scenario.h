@@ -1,0 +1,70 @@
+#pragma once
+// The scenario file of the simulated machine, parsed from text. The parser
+// is a pure function so that tests feed it literal text.
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace tv::sim {
+
+// One ring of a pattern: burst, gap, burst, gap ... in seconds.
+struct Cadence {
+  std::string name;
+  std::vector<double> pattern;
+  double Cycle() const;
+};
+
+enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal };
+
+struct ScenarioEvent {
+  double time = 0;   // continuing seconds since the midnight before start
+  int line = 0;      // line of the file, for messages
+  EventKind kind = EventKind::kScreen;
+  std::string text;  // cadence name, key name, typed text (CP437), signal name
+  int count = 0;     // rings, busy calls
+  int key = 0;       // key code of "key"
+  int row = 0, column = 0;
+  int button = 0;    // 0 left, 1 right, 2 middle
+  bool on = false;   // dialtone, carrier
+  std::vector<double> pattern;  // the cadence of a ring, resolved
+};
+
+struct Scenario {
+  std::string file;
+  Date start_date;
+  double start_time = 0;  // seconds after midnight
+  bool has_limit = false;
+  double limit = 0;       // continuing seconds
+  std::string transcript; // as written in the file ("" for none)
+  int transcript_line = 0;
+  bool mouse = true;
+  bool firstrun = false;
+  std::vector<int> ports{1, 2};
+  int modem_port = 1;     // 0: none
+  std::vector<Cadence> cadences;
+  std::vector<ScenarioEvent> events;  // in time order
+
+  const Cadence* FindCadence(const std::string& name) const;
+  bool IsLineEvent(const ScenarioEvent& event) const;
+};
+
+struct ParseOptions {
+  // Line-only use (a simulated line on a real clock): "start" is not
+  // required and, when present, is ignored in favour of the given start.
+  bool line_only = false;
+  Date start_date;
+  double start_time = 0;
+};
+
+// Throws ScenarioError "FILE:LINE: expected ...".
+Scenario ParseScenario(const std::string& text, const std::string& file, const ParseOptions& options = {});
+
+// Key names of the scenario: "A", "ENTER", "ALT-Q", "CTRL-LEFT" ... -> key
+// code; -1 for a name that is not known.
+int KeyCodeOfName(const std::string& name);
+// The name a key code is written with in the transcript.
+std::string KeyNameOfCode(int code);
+
+}  // namespace tv::sim

@@ -1,0 +1,728 @@
+#include "platform/sim/sim.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix_files.h"
+#include "platform/sim/modem.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/transcript.h"
+
+namespace tv::sim {
+
+namespace {
+
+// A run without a limit ends at the latest this long after its start, so
+// that a program that only sleeps cannot run forever.
+constexpr double kLongestRun = 7 * kDaySeconds;
+// Device polls without the clock moving: past this the program is spinning
+// instead of waiting, which would hang a virtual clock for ever.
+constexpr long kBusyPollLimit = 5'000'000;
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string CurrentDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
+}
+
+std::string OwnExecutable() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string HertzText(double hertz) {
+  char text[32];
+  if (std::fabs(hertz - std::round(hertz)) < 0.005) {
+    std::snprintf(text, sizeof text, "%.0f", hertz);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", hertz);
+  }
+  return text;
+}
+
+struct MouseModel {
+  bool present = true;
+  int x = 0, y = 0;
+  int presses[3] = {0, 0, 0};
+  int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
+  int show_count = -1;  // the driver's cursor flag: visible at 0
+  bool moved = false;
+  bool hardware_pointer = false;
+  int pointer_a = 0xFFFF, pointer_b = 0x7700;
+
+  void Place(int new_x, int new_y) {
+    new_x = std::clamp(new_x, x_min, x_max);
+    new_y = std::clamp(new_y, y_min, y_max);
+    if (new_x != x || new_y != y) moved = true;
+    x = new_x;
+    y = new_y;
+  }
+};
+
+}  // namespace
+
+// The state of the simulated PC and its virtual time.
+struct Core {
+  Scenario scenario;
+  Transcript transcript;
+  double now = 0;
+  double limit = 0;
+  std::vector<ScenarioEvent> script;  // keys, mouse, screen, signal
+  std::size_t next_script = 0;
+  std::unique_ptr<ModemLine> line;
+  long polls = 0;
+  bool stop = false;
+  bool finished = false;
+  std::deque<int> keys;
+  MouseModel mouse;
+  bool mouse_news = false;
+  Screen* screen = nullptr;
+
+  explicit Core(Scenario parsed) : scenario(std::move(parsed)), transcript(scenario.start_date) {}
+
+  void Log(const std::string& text) { transcript.Event(now, text); }
+
+  void Poll() {
+    if (++polls > kBusyPollLimit) {
+      polls = 0;
+      throw std::logic_error("the program polls a device again and again without waiting (a busy wait)");
+    }
+  }
+
+  Date Today() const {
+    return AddDays(scenario.start_date, static_cast<int>(std::floor(now / kDaySeconds)));
+  }
+
+  double NextScriptTime() const { return next_script < script.size() ? script[next_script].time : kNever; }
+  double NextLineChange() const { return line ? line->NextChange() : kNever; }
+  bool NothingLeft() const { return next_script >= script.size() && (!line || line->Idle()); }
+
+  // Moves virtual time on to target, applying everything that falls due in
+  // time order. Passing the limit ends the run.
+  void AdvanceTo(double target) {
+    if (target > limit) {
+      Step(limit);
+      throw SimulationEnd{124};
+    }
+    Step(target);
+  }
+
+  void Step(double target) {
+    while (true) {
+      const double next = std::min(NextScriptTime(), NextLineChange());
+      if (next > target) break;
+      SetNow(next);
+      while (next_script < script.size() && script[next_script].time <= now) Apply(script[next_script++]);
+    }
+    SetNow(target);
+  }
+
+  void SetNow(double t) {
+    if (t > now) {
+      now = t;
+      polls = 0;
+    }
+    if (line) line->Sync();
+  }
+
+  void Apply(const ScenarioEvent& event) {
+    switch (event.kind) {
+      case EventKind::kKey:
+        keys.push_back(event.key);
+        Log("KEY " + KeyNameOfCode(event.key));
+        break;
+      case EventKind::kType:
+        for (char c : event.text) keys.push_back(static_cast<unsigned char>(c));
+        Log("TYPE \"" + Cp437ToUtf8(event.text) + "\"");
+        break;
+      case EventKind::kClick: {
+        static const char* const kButtonNames[] = {"", " RIGHT", " MIDDLE"};
+        Log("CLICK " + std::to_string(event.row) + " " + std::to_string(event.column) + kButtonNames[event.button]);
+        if (mouse.present) {
+          mouse.Place((event.column - 1) * 8, (event.row - 1) * 8);
+          ++mouse.presses[event.button];
+          mouse_news = true;
+        }
+        break;
+      }
+      case EventKind::kMove:
+        Log("MOVE " + std::to_string(event.row) + " " + std::to_string(event.column));
+        if (mouse.present) {
+          mouse.Place((event.column - 1) * 8, (event.row - 1) * 8);
+          mouse_news = true;
+        }
+        break;
+      case EventKind::kScreen: DumpScreen(); break;
+      case EventKind::kSignal:
+        stop = true;
+        Log("SIGNAL " + event.text);
+        break;
+      default: break;
+    }
+  }
+
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 1; column <= Screen::kColumns; ++column) text += Cp437Glyph(screen->Get(row, column).ch);
+    return text;
+  }
+
+  void DumpScreen() {
+    Log("SCREEN");
+    for (int row = 1; row <= Screen::kRows; ++row) transcript.Line("|" + Row(row));
+  }
+};
+
+namespace {
+
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(Core& core) : core_(core) {}
+  double Now() override {
+    core_.Poll();
+    return core_.now;
+  }
+  Date Today() override { return core_.Today(); }
+  void Sleep(double seconds) override {
+    if (seconds > 0) core_.AdvanceTo(core_.now + seconds);
+  }
+
+ private:
+  Core& core_;
+};
+
+// The clock the modem model reads: the same time, without poll counting.
+class LineClock : public Clock {
+ public:
+  explicit LineClock(Core& core) : core_(core) {}
+  double Now() override { return core_.now; }
+  Date Today() override { return core_.Today(); }
+  void Sleep(double seconds) override {
+    if (seconds > 0) core_.AdvanceTo(core_.now + seconds);
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimScreen : public Screen {
+ public:
+  void Present() override {}
+  void RestoreDosScreen() override {
+    cells_.fill(Cell{});
+    cursor_row = 1;
+    cursor_column = 1;
+    cursor_visible = true;
+  }
+  void DosPrint(const std::string& cp437_text, int attr) override {
+    for (char raw : cp437_text) {
+      const auto c = static_cast<std::uint8_t>(raw);
+      if (c == '\r') {
+        cursor_column = 1;
+      } else if (c == '\n') {
+        LineFeed(attr);
+      } else if (c == '\b') {
+        if (cursor_column > 1) --cursor_column;
+      } else if (c == 7) {
+        // the bell: nothing to show
+      } else if (c == '\t') {
+        cursor_column = std::min(kColumns, (cursor_column - 1) / 8 * 8 + 9);
+      } else {
+        Put(cursor_row, cursor_column, Cell{c, static_cast<std::uint8_t>(attr)});
+        if (++cursor_column > kColumns) {
+          cursor_column = 1;
+          LineFeed(attr);
+        }
+      }
+    }
+  }
+  void DosClear(int attr) override {
+    cells_.fill(Cell{' ', static_cast<std::uint8_t>(attr)});
+    cursor_row = 1;
+    cursor_column = 1;
+  }
+
+ private:
+  void LineFeed(int attr) {
+    if (cursor_row < kRows) {
+      ++cursor_row;
+      return;
+    }
+    std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', static_cast<std::uint8_t>(attr)});
+  }
+};
+
+class SimKeyboard : public Keyboard {
+ public:
+  explicit SimKeyboard(Core& core) : core_(core) {}
+  bool KeyWaiting() override {
+    core_.Poll();
+    return !core_.keys.empty();
+  }
+  int ReadKey() override {
+    while (core_.keys.empty()) {
+      double next = kNever;
+      for (std::size_t i = core_.next_script; i < core_.script.size(); ++i) {
+        const EventKind kind = core_.script[i].kind;
+        if (kind == EventKind::kKey || kind == EventKind::kType) {
+          next = core_.script[i].time;
+          break;
+        }
+      }
+      if (next >= kNever) throw SimulationEnd{124};  // no key will ever come
+      core_.AdvanceTo(next);
+    }
+    const int key = core_.keys.front();
+    core_.keys.pop_front();
+    return key;
+  }
+  void DiscardTypeAhead() override { core_.keys.clear(); }
+
+ private:
+  Core& core_;
+};
+
+class SimMouse : public Mouse {
+ public:
+  explicit SimMouse(Core& core) : core_(core), m_(core.mouse) {}
+  bool Reset() override {
+    if (!m_.present) return false;
+    m_.x_min = 0;
+    m_.x_max = 639;
+    m_.y_min = 0;
+    m_.y_max = 199;
+    m_.x = 320;
+    m_.y = 96;
+    m_.presses[0] = m_.presses[1] = m_.presses[2] = 0;
+    m_.show_count = -1;
+    m_.moved = false;
+    return true;
+  }
+  void Show() override {
+    if (m_.show_count < 0) ++m_.show_count;
+  }
+  void Hide() override { --m_.show_count; }
+  MouseState State() override {
+    core_.Poll();
+    if (!m_.present) return {};
+    return MouseState{m_.x, m_.y, 0};  // scripted clicks press and release at once
+  }
+  void MoveTo(int x, int y) override {
+    if (m_.present) m_.Place(x, y);
+  }
+  int TakePressCount(int button) override {
+    core_.Poll();
+    if (!m_.present || button < 0 || button > 2) return 0;
+    const int count = m_.presses[button];
+    m_.presses[button] = 0;
+    return count;
+  }
+  void SetHorizontalLimits(int min, int max) override {
+    m_.x_min = std::clamp(std::min(min, max), 0, 639);
+    m_.x_max = std::clamp(std::max(min, max), 0, 639);
+    m_.Place(m_.x, m_.y);
+  }
+  void SetVerticalLimits(int min, int max) override {
+    m_.y_min = std::clamp(std::min(min, max), 0, 199);
+    m_.y_max = std::clamp(std::max(min, max), 0, 199);
+    m_.Place(m_.x, m_.y);
+  }
+  void SetTextPointer(bool hardware, int a, int b) override {
+    m_.hardware_pointer = hardware;
+    m_.pointer_a = a;
+    m_.pointer_b = b;
+  }
+  bool TakeMotion() override {
+    core_.Poll();
+    const bool moved = m_.present && m_.moved;
+    m_.moved = false;
+    return moved;
+  }
+  bool PointerVisible() const override { return m_.present && m_.show_count >= 0; }
+
+ private:
+  Core& core_;
+  MouseModel& m_;
+};
+
+class SimSpeaker : public Speaker {
+ public:
+  explicit SimSpeaker(Core& core) : core_(core) {}
+  void Tone(double hertz, double seconds) override {
+    if (seconds < 0) seconds = 0;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", seconds);
+    core_.Log("TONE " + HertzText(hertz) + " " + duration);
+    core_.AdvanceTo(core_.now + seconds);
+  }
+  void Rest(double seconds) override {
+    if (seconds > 0) core_.AdvanceTo(core_.now + seconds);
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimPorts : public Ports {
+ public:
+  explicit SimPorts(Core& core) : core_(core) {}
+
+  void Open(const std::string& open_text) override {
+    const int port = PortNumberOfOpenText(open_text);
+    if (port == 0 || !Exists(port)) {
+      throw DosError(kDeviceUnavailable, 0, "no such port: " + open_text);
+    }
+    open_[port] = true;
+    core_.Log("COM" + std::to_string(port) + " OPEN");
+    // Whatever the modem said while nobody listened is gone.
+    if (HasModem(port)) core_.line->ReadWaiting();
+  }
+  bool IsOpen(int port) override { return Valid(port) && open_[port]; }
+  void Close(int port) override {
+    if (!IsOpen(port)) return;
+    open_[port] = false;
+    core_.Log("COM" + std::to_string(port) + " CLOSE");
+  }
+  void Write(int port, const std::string& bytes) override {
+    if (!IsOpen(port)) throw DosError(52, 0, "COM" + std::to_string(port) + " is not open");
+    if (HasModem(port)) {
+      core_.line->Write(bytes);
+      return;
+    }
+    // Nothing answers on this port; the transcript still shows what was sent.
+    std::string& pending = received_[port];
+    for (char c : bytes) {
+      if (c == '\r') {
+        core_.Log("COM" + std::to_string(port) + " >" + (pending.empty() ? "" : " " + Cp437ToUtf8(pending)));
+        pending.clear();
+      } else if (c != '\n' && pending.size() < 1000) {
+        pending += c;
+      }
+    }
+  }
+  std::string ReadWaiting(int port) override {
+    core_.Poll();
+    if (!IsOpen(port) || !HasModem(port)) return {};
+    return core_.line->ReadWaiting();
+  }
+  ModemLines Status(int port) override {
+    core_.Poll();
+    return HasModem(port) ? core_.line->Status() : ModemLines{};
+  }
+  double WaitRing(int port, bool active, double deadline) override {
+    core_.polls = 0;
+    while (core_.now < deadline) {
+      if (HasModem(port) && core_.line->Status().ring == active) break;
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+    return core_.now;
+  }
+
+  bool HasModem(int port) const { return core_.line && port == core_.scenario.modem_port; }
+
+ private:
+  static bool Valid(int port) { return port >= 1 && port <= 4; }
+  bool Exists(int port) const {
+    return std::find(core_.scenario.ports.begin(), core_.scenario.ports.end(), port) != core_.scenario.ports.end();
+  }
+
+  Core& core_;
+  bool open_[5] = {false, false, false, false, false};
+  std::string received_[5];
+};
+
+class SimFiles : public PosixFiles {
+ public:
+  SimFiles(Core& core, std::string program_path)
+      : PosixFiles(std::move(program_path)), core_(core), attributes_(core.scenario.firstrun ? 0x20 : 0) {}
+  int ProgramAttributes() override { return attributes_; }
+  void SetProgramAttributes(int attributes) override { attributes_ = attributes; }
+
+ protected:
+  // Files carry the virtual date and time, as DOS stamped them.
+  void Written(const std::string& host_path) override {
+    const Date date = core_.Today();
+    const long seconds = static_cast<long>(std::floor(std::fmod(core_.now, kDaySeconds)));
+    std::tm tm{};
+    tm.tm_year = date.year - 1900;
+    tm.tm_mon = date.month - 1;
+    tm.tm_mday = date.day;
+    tm.tm_hour = static_cast<int>(seconds / 3600);
+    tm.tm_min = static_cast<int>(seconds / 60 % 60);
+    tm.tm_sec = static_cast<int>(seconds % 60);
+    tm.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&tm);
+    if (stamp == static_cast<std::time_t>(-1)) return;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = stamp;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, host_path.c_str(), times, 0);
+  }
+
+ private:
+  Core& core_;
+  int attributes_;
+};
+
+class SimPrinter : public Printer {
+ public:
+  explicit SimPrinter(Core& core) : core_(core) {}
+  void Print(const std::string& cp437_text) override {
+    std::size_t pos = 0;
+    while (pos < cp437_text.size()) {
+      std::size_t end = cp437_text.find('\n', pos);
+      if (end == std::string::npos) end = cp437_text.size();
+      std::string line = cp437_text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      core_.Log(line.empty() ? "PRN" : "PRN " + Cp437ToUtf8(line));
+      pos = end + 1;
+    }
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimCommands : public Commands {
+ public:
+  explicit SimCommands(Core& core) : core_(core) {}
+  int Run(const std::vector<std::string>& argv) override {
+    std::string text = "RUN";
+    for (const std::string& arg : argv) text += " " + arg;
+    core_.Log(text);
+    return 0;
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimDisks : public Disks {
+ public:
+  char CurrentDrive() override { return 'C'; }
+  std::string DriveDirectory(char letter) override {
+    return letter == 'C' || letter == 'c' ? CurrentDirectory() : std::string();
+  }
+  std::vector<std::uint8_t> ReadBootSector(char letter) override {
+    throw DosError(kDiskNotReady, 0, std::string("no disk device for drive ") + letter + ":");
+  }
+};
+
+class SimResident : public Resident {
+ public:
+  explicit SimResident(Core& core) : core_(core) {}
+  bool CopyResident(const std::string&) override { return false; }
+  void StayResident(const std::string& name, const std::function<void()>& task) override {
+    core_.Log("RESIDENT " + name);
+    task();
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimRestart : public Restart {
+ public:
+  explicit SimRestart(Core& core) : core_(core) {}
+  void ColdRestart() override {
+    core_.Log("RESTART");
+    throw SimulationEnd{0};  // the machine is gone
+  }
+
+ private:
+  Core& core_;
+};
+
+class SimEvents : public Events {
+ public:
+  SimEvents(Core& core, SimPorts& ports) : core_(core), ports_(ports) {}
+  void WaitInput(double deadline, int ring_port) override {
+    core_.polls = 0;
+    while (true) {
+      if (core_.stop || !core_.keys.empty()) return;
+      if (core_.mouse_news) {
+        core_.mouse_news = false;
+        return;
+      }
+      if (ports_.HasModem(ring_port) && core_.line->Status().ring) return;
+      if (core_.now >= deadline) return;
+      if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+  }
+  bool StopRequested() override { return core_.stop; }
+
+ private:
+  Core& core_;
+  SimPorts& ports_;
+};
+
+}  // namespace
+
+struct SimMachine::Impl {
+  Core core;
+  VirtualClock clock{core};
+  LineClock line_clock{core};
+  SimScreen screen;
+  SimKeyboard keyboard{core};
+  SimMouse mouse{core};
+  SimSpeaker speaker{core};
+  SimPorts ports{core};
+  SimFiles files{core, OwnExecutable()};
+  SimPrinter printer{core};
+  SimCommands commands{core};
+  SimDisks disks;
+  SimResident resident{core};
+  SimRestart restart{core};
+  SimEvents events{core, ports};
+  Machine machine{clock, screen, keyboard, mouse, speaker, ports, files, printer, commands, disks, resident, restart,
+                  events};
+
+  explicit Impl(Scenario scenario) : core(std::move(scenario)) {}
+};
+
+SimMachine::SimMachine(const std::string& scenario_text, const std::string& file) {
+  Scenario scenario = ParseScenario(scenario_text, file);
+  impl_ = std::make_unique<Impl>(std::move(scenario));
+  Core& core = impl_->core;
+  core.screen = &impl_->screen;
+  core.now = core.scenario.start_time;
+  core.limit = core.scenario.has_limit ? core.scenario.limit : core.scenario.start_time + kLongestRun;
+  core.mouse.present = core.scenario.mouse;
+  std::vector<ScenarioEvent> line_events;
+  for (const ScenarioEvent& event : core.scenario.events) {
+    (core.scenario.IsLineEvent(event) ? line_events : core.script).push_back(event);
+  }
+  if (core.scenario.modem_port != 0) {
+    const int port = core.scenario.modem_port;
+    core.line = std::make_unique<ModemLine>(impl_->line_clock, port, std::move(line_events),
+                                            [&core](double time, const std::string& text) {
+                                              core.transcript.Event(time, text);
+                                            });
+  }
+  if (!core.scenario.transcript.empty()) {
+    std::string path = core.scenario.transcript;
+    if (path[0] != '/') path = DirectoryOf(file) + path;
+    if (!core.transcript.OpenFile(path)) {
+      throw ScenarioError(file, core.scenario.transcript_line, "expected a transcript file that can be written: " + path);
+    }
+  }
+}
+
+std::unique_ptr<SimMachine> SimMachine::FromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(path, 0, "expected a scenario file that can be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::make_unique<SimMachine>(text.str(), path);
+}
+
+SimMachine::~SimMachine() = default;
+
+Machine& SimMachine::machine() { return impl_->machine; }
+
+const std::string& SimMachine::transcript() const { return impl_->core.transcript.text(); }
+
+std::string SimMachine::Row(int row) const { return impl_->core.Row(row); }
+
+void SimMachine::LogEvent(const std::string& text) { impl_->core.Log(text); }
+
+void SimMachine::Finish(int exit_code) {
+  Core& core = impl_->core;
+  if (core.finished) return;
+  core.finished = true;
+  core.DumpScreen();
+  core.Log("EXIT " + std::to_string(exit_code));
+  core.Log("END");
+}
+
+int RunOnSim(SimMachine& sim, const ProgramMain& program_main, const std::string& command_tail) {
+  int exit_code = 0;
+  try {
+    exit_code = program_main(sim.machine(), command_tail);
+  } catch (const SimulationEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const std::exception& failure) {
+    // A failure the program did not handle: keep the transcript whole.
+    sim.LogEvent(std::string("FAILURE ") + failure.what());
+    std::fprintf(stderr, "simulated run failed: %s\n", failure.what());
+    exit_code = 1;
+  }
+  sim.Finish(exit_code);
+  return exit_code;
+}
+
+namespace {
+
+// A line on a clock the caller owns, with its transcript if the file names one.
+class LoadedLine : public SimLine {
+ public:
+  LoadedLine(Clock& clock, int port, std::vector<ScenarioEvent> events, const Date& today,
+             const std::string& transcript_path)
+      : transcript_(today) {
+    LogSink log;
+    if (!transcript_path.empty() && transcript_.OpenFile(transcript_path)) {
+      log = [this](double time, const std::string& text) { transcript_.Event(time, text); };
+    }
+    line_ = std::make_unique<ModemLine>(clock, port, std::move(events), std::move(log));
+  }
+  void Write(const std::string& bytes) override { line_->Write(bytes); }
+  std::string ReadWaiting() override { return line_->ReadWaiting(); }
+  ModemLines Status() override { return line_->Status(); }
+  double NextChange() override { return line_->NextChange(); }
+
+ private:
+  Transcript transcript_;
+  std::unique_ptr<ModemLine> line_;
+};
+
+}  // namespace
+
+std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int port) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(path, 0, "expected a scenario file that can be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  ParseOptions options;
+  options.line_only = true;
+  // The midnight before the clock's start, in the clock's continuing time.
+  const double now = clock.Now();
+  const double time_of_day = clock.TimeOfDay();
+  const double midnight = now - time_of_day;
+  options.start_date = clock.Today();
+  options.start_time = time_of_day;
+  const Scenario scenario = ParseScenario(text.str(), path, options);
+  std::vector<ScenarioEvent> events;
+  for (ScenarioEvent event : scenario.events) {
+    if (!scenario.IsLineEvent(event)) continue;
+    event.time += midnight;
+    events.push_back(event);
+  }
+  std::string transcript;
+  if (!scenario.transcript.empty()) {
+    transcript = scenario.transcript[0] == '/' ? scenario.transcript : DirectoryOf(path) + scenario.transcript;
+  }
+  const Date day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
+  return std::make_unique<LoadedLine>(clock, port, std::move(events), day_zero, transcript);
+}
+
+std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock) { return LoadSimLine(path, clock, 1); }
+
+}  // namespace tv::sim

@@ -1,0 +1,257 @@
+// A dialogue with the simulated modem, line and exchange, on the simulated
+// machine: echo and result codes, dial tone, busy, aborts, answering,
+// forwarding and the ring indicator of each cadence.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim.h"
+
+namespace tv::sim {
+namespace {
+
+constexpr double kStart = 14 * 3600.0;
+
+class ModemDialogue {
+ public:
+  explicit ModemDialogue(const std::string& extra)
+      : sim_("start 1996-07-04 14:00:00\nlimit 1996-07-04 16:00:00\n" + extra, "modem.scn"), m_(sim_.machine()) {
+    m_.ports.Open("COM1:1200,n,8,1,DS,CS,CD");
+  }
+  // Sends a command line and collects what the modem says within `seconds`.
+  std::string Say(const std::string& line, double seconds = 0.2) {
+    m_.ports.Write(1, line + "\r");
+    return Listen(seconds);
+  }
+  std::string Listen(double seconds) {
+    m_.clock.Sleep(seconds);
+    return m_.ports.ReadWaiting(1);
+  }
+  double Now() { return m_.clock.Now(); }
+  bool Ringing() { return m_.ports.Status(1).ring; }
+  bool Has(const std::string& event) const { return sim_.transcript().find(event) != std::string::npos; }
+  Machine& m() { return m_; }
+  const std::string& transcript() const { return sim_.transcript(); }
+
+ private:
+  SimMachine sim_;
+  Machine& m_;
+};
+
+TEST(SimModem, EchoAndResultCodesFollowEAndQ) {
+  ModemDialogue d("");
+  EXPECT_EQ(d.Say("ATE1Q0"), "ATE1Q0\r\r\nOK\r\n");
+  EXPECT_EQ(d.Say("ATE0"), "ATE0\r\r\nOK\r\n");  // echoed before E0 takes effect
+  EXPECT_EQ(d.Say("AT"), "\r\nOK\r\n");
+  EXPECT_EQ(d.Say("ATQ1"), "");
+  EXPECT_EQ(d.Say("ATH"), "");
+  EXPECT_EQ(d.Say("ATV0Q0"), "0\r");
+  EXPECT_EQ(d.Say("ATV1Q0K9"), "\r\nERROR\r\n");
+  EXPECT_EQ(d.Say("ATZ"), "\r\nOK\r\n");
+  EXPECT_TRUE(d.Has("14:00:00.000 COM1 > ATE1Q0\n14:00:00.050 COM1 < OK\n")) << d.transcript();
+}
+
+TEST(SimModem, LineFeedsAreIgnoredAndGarbageLinesGetNoAnswer) {
+  ModemDialogue d("");
+  EXPECT_EQ(d.Say("ATE0\n"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(d.Say("\nHELLO"), "");
+  EXPECT_TRUE(d.Has("COM1 > ATE0\n")) << d.transcript();
+}
+
+struct DialToneCase {
+  const char* scenario;
+  const char* command;
+  const char* answer;
+  double within;  // seconds after the command
+};
+
+class SimModemDialTone : public ::testing::TestWithParam<DialToneCase> {};
+
+TEST_P(SimModemDialTone, AnswersOkOnlyWithADialTone) {
+  const DialToneCase& c = GetParam();
+  ModemDialogue d(c.scenario);
+  d.Listen(1.0);
+  d.Say("ATX4S0=0E0Q1");
+  const std::string collected = d.Say(c.command, c.within);
+  EXPECT_NE(collected.find(c.answer), std::string::npos) << collected;
+  if (std::string(c.answer) != "OK") {
+    EXPECT_EQ(collected.find("OK"), std::string::npos) << collected;
+  }
+  d.Say("ATE0Q1H");
+  EXPECT_TRUE(d.Has("LINE HANGUP")) << d.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimModemDialTone,
+    ::testing::Values(DialToneCase{"", "ATE1Q0DT;", "OK", 4.1},
+                      DialToneCase{"", "ATE1Q0DP;", "OK", 12.1},
+                      DialToneCase{"at +0.5 dialtone off\n", "ATE1Q0DT;", "NO DIALTONE", 4.1},
+                      DialToneCase{"at +0.5 dialtone off\n", "ATE1Q0DTW5551212;", "NO DIALTONE", 4.1},
+                      // Blind dialling (X3) does not listen for the dial tone.
+                      DialToneCase{"at +0.5 dialtone off\n", "ATX3E1Q0DT;", "OK", 4.1},
+                      DialToneCase{"at +0.2 dialtone off\nat +0.3 dialtone on\n", "ATE1Q0DT;", "OK", 4.1}));
+
+TEST(SimModem, BusyCountAnswersBusyThenTheCallRingsOut) {
+  ModemDialogue d("at +1 busy 2\n");
+  d.Say("ATE0");
+  d.Listen(1.5);
+  EXPECT_NE(d.Say("ATQ0DT5551212", 10).find("BUSY"), std::string::npos);
+  EXPECT_NE(d.Say("ATQ0DT5551212", 10).find("BUSY"), std::string::npos);
+  std::string third = d.Say("ATQ0DT5551212", 10);
+  EXPECT_EQ(third, "");
+  third += d.Listen(30);
+  EXPECT_EQ(third, "\r\nNO CARRIER\r\n");
+  // A dial that keeps the modem in command mode does not use up a busy call.
+  ModemDialogue e("at +1 busy 1\n");
+  e.Listen(1.5);
+  EXPECT_NE(e.Say("ATQ0DT;", 3).find("OK"), std::string::npos);
+  EXPECT_NE(e.Say("ATQ0DT5551212", 10).find("BUSY"), std::string::npos);
+  EXPECT_TRUE(e.Has("LINE BUSY 1")) << e.transcript();
+}
+
+TEST(SimModem, AnyCharacterAbortsADialAndHangsUp) {
+  ModemDialogue d("");
+  d.Say("ATE0Q0DT5551212,,,,", 1.0);
+  const double sent = d.Now();
+  d.m().ports.Write(1, "\r");
+  EXPECT_EQ(d.Listen(0.01), "\r\nNO CARRIER\r\n");
+  EXPECT_TRUE(d.Has("COM1 >\n")) << d.transcript();
+  EXPECT_TRUE(d.Has("LINE HANGUP")) << d.transcript();
+  // The aborting characters are a command line of their own.
+  d.Say("ATDT5551212", 1.0);
+  EXPECT_EQ(d.Say("ATE0Q1", 1.0), "\r\nNO CARRIER\r\n");
+  EXPECT_EQ(d.Say("AT", 1.0), "");
+  EXPECT_LT(sent, kStart + 2);
+}
+
+TEST(SimModem, AbortedForwardingCodeDoesNotReachTheExchange) {
+  ModemDialogue d("");
+  d.Say("ATDP72,,5551212", 3.0);  // still dialling the pauses
+  d.Say("", 1.0);
+  EXPECT_FALSE(d.Has("LINE FORWARD")) << d.transcript();
+}
+
+TEST(SimModem, AnsweringStopsTheRinging) {
+  ModemDialogue d("at +5 ring LL 4\n");
+  const double start = d.m().ports.WaitRing(1, true, kStart + 60);
+  EXPECT_DOUBLE_EQ(start, kStart + 5);
+  d.Listen(1.0);
+  EXPECT_TRUE(d.Ringing());
+  d.m().ports.Write(1, "ATAR\r");
+  EXPECT_FALSE(d.Ringing());
+  EXPECT_TRUE(d.Has("14:00:06.000 LINE ANSWER")) << d.transcript();
+  // The answer ends with any character, as the program sends 4 s later.
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 10), kStart + 10);
+  d.m().ports.Write(1, "\r");
+  EXPECT_TRUE(d.Has("14:00:10.000 LINE HANGUP")) << d.transcript();
+  // No further burst of the call comes.
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 40), kStart + 40);
+}
+
+TEST(SimModem, GoingOffHookBetweenBurstsAnswersAndAnIncomingCallOnABusyLineDoesNotRing) {
+  ModemDialogue d("at +5 ring SS 2\nat +20 ring LL 1\n");
+  d.m().ports.WaitRing(1, true, kStart + 60);
+  d.m().ports.WaitRing(1, false, kStart + 60);  // in the gap after the first burst
+  d.Say("ATH1");
+  EXPECT_TRUE(d.Has("LINE ANSWER")) << d.transcript();
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 30), kStart + 30);
+  EXPECT_TRUE(d.Has("14:00:25.000 LINE RING LL 1 BUSY")) << d.transcript();
+}
+
+TEST(SimModem, AutoAnswerAfterS0Rings) {
+  ModemDialogue d("at +5 ring LL 4\n");
+  d.Say("ATS0=2");
+  d.Listen(20);
+  EXPECT_TRUE(d.Has("14:00:11.000 LINE ANSWER")) << d.transcript();
+}
+
+struct ForwardCase {
+  const char* on;
+  const char* off;
+};
+
+class SimExchangeForwarding : public ::testing::TestWithParam<ForwardCase> {};
+
+TEST_P(SimExchangeForwarding, SwitchesOnAndOffAndGivesAReminderBurst) {
+  const ForwardCase& c = GetParam();
+  ModemDialogue d("at 14:02:00 ring LL 2\nat 14:04:00 ring LL 1\n");
+  d.Say("ATX4S0=0E0Q1");
+  d.Say(c.on, 25);
+  d.Say("", 1);
+  EXPECT_TRUE(d.Has("LINE FORWARD ON 5551212")) << d.transcript();
+
+  // Forwarded: one short reminder burst instead of the call's rings.
+  const double on = d.m().ports.WaitRing(1, true, kStart + 200);
+  EXPECT_DOUBLE_EQ(on, kStart + 120);
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, false, kStart + 200), kStart + 120.5);
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 150), kStart + 150);
+  EXPECT_TRUE(d.Has("14:02:00.000 LINE RING LL 2 FORWARDED")) << d.transcript();
+
+  d.Say(c.off, 10);
+  d.Say("", 1);
+  EXPECT_TRUE(d.Has("LINE FORWARD OFF")) << d.transcript();
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 300), kStart + 240);
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, false, kStart + 300), kStart + 242);
+  EXPECT_TRUE(d.Has("14:04:00.000 LINE RING LL 1\n")) << d.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SimExchangeForwarding,
+                         ::testing::Values(ForwardCase{"ATDT72#5551212", "ATDT73#"},
+                                           ForwardCase{"ATDP72,,5551212", "ATDP1173"}));
+
+struct CadenceCase {
+  const char* scenario;
+  std::vector<std::pair<double, double>> bursts;  // seconds after the ring starts
+};
+
+class SimRingIndicator : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(SimRingIndicator, FollowsTheBurstsOfTheCadence) {
+  const CadenceCase& c = GetParam();
+  ModemDialogue d(c.scenario);
+  const double t0 = kStart + 10;
+  std::vector<std::pair<double, double>> seen;
+  while (true) {
+    const double on = d.m().ports.WaitRing(1, true, t0 + 60);
+    if (on >= t0 + 60) break;
+    const double off = d.m().ports.WaitRing(1, false, t0 + 60);
+    seen.push_back({on - t0, off - t0});
+  }
+  ASSERT_EQ(seen.size(), c.bursts.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_NEAR(seen[i].first, c.bursts[i].first, 1e-9) << i;
+    EXPECT_NEAR(seen[i].second, c.bursts[i].second, 1e-9) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimRingIndicator,
+    ::testing::Values(CadenceCase{"at +10 ring LL 2\n", {{0, 2}, {6, 8}}},
+                      CadenceCase{"at +10 ring SS 2\n", {{0, 0.8}, {1.2, 2.0}, {6, 6.8}, {7.2, 8.0}}},
+                      CadenceCase{"at +10 ring SL 1\n", {{0, 0.4}, {0.6, 1.4}, {1.6, 2.0}}},
+                      CadenceCase{"cadence LL 1.5 3.5\nat +10 ring LL 2\n", {{0, 1.5}, {5, 6.5}}}));
+
+TEST(SimRingIndicator, WaitInputWakesAtTheRingAndOnlyForTheRingPort) {
+  ModemDialogue d("at +30 ring LL 1\n");
+  d.m().events.WaitInput(kStart + 100, 2);
+  EXPECT_DOUBLE_EQ(d.Now(), kStart + 100);  // port 2 does not ring
+  ModemDialogue e("at +30 ring LL 1\n");
+  e.m().events.WaitInput(kStart + 100, 1);
+  EXPECT_DOUBLE_EQ(e.Now(), kStart + 30);
+}
+
+TEST(SimRingIndicator, CarrierFollowsTheScenario) {
+  ModemDialogue d("at +10 carrier on\nat +60 carrier off\n");
+  EXPECT_FALSE(d.m().ports.Status(1).carrier);
+  d.Listen(10);
+  EXPECT_TRUE(d.m().ports.Status(1).carrier);
+  d.Listen(60);
+  EXPECT_FALSE(d.m().ports.Status(1).carrier);
+  EXPECT_TRUE(d.Has("14:00:10.000 LINE CARRIER ON\n14:01:10.000 LINE CARRIER OFF")) << d.transcript();
+}
+
+}  // namespace
+}  // namespace tv::sim
