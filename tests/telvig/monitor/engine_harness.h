@@ -1,0 +1,177 @@
+#pragma once
+// Runs RunMonitor on the simulated machine inside a fresh temporary
+// directory and records what the engine told the status panels.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "telvig/config/telvig_state.h"
+#include "telvig/monitor/monitor.h"
+#include "telvig/monitor/status_panels.h"
+
+namespace tv::monitor::testing {
+
+inline std::string Stamp(double continuing_seconds) {
+  const double day = std::fmod(continuing_seconds, 86400.0);
+  const long ms = std::lround(day * 1000.0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
+  return text;
+}
+
+// Every call as "HH:MM:SS.mmm WHAT ...", e.g. "14:00:04.200 LINE 6 4 |O N|".
+struct RecordingPanels : StatusPanels {
+  Machine* m = nullptr;
+  std::vector<std::string> calls;
+  // What a click on a cell stands for; 0 when not set.
+  std::function<int(int, int)> code_at_cell;
+
+  void Record(const std::string& what) { calls.push_back(Stamp(m->clock.Now()) + " " + what); }
+  void ClearPanels() override { Record("CLEAR"); }
+  void AddPanel(Panel p) override { Record("ADD " + std::to_string(static_cast<int>(p))); }
+  void SetPanelLine(Panel p, int line, const std::string& text) override {
+    Record("LINE " + std::to_string(static_cast<int>(p)) + " " + std::to_string(line) + " |" +
+           text + "|");
+  }
+  void PressAndRelease(Panel p) override {
+    Record("PRESS-RELEASE " + std::to_string(static_cast<int>(p)));
+  }
+  void PressDown(Panel p) override { Record("PRESS " + std::to_string(static_cast<int>(p))); }
+  void ShowClock(const std::string& text) override { Record("CLOCK " + text); }
+  int CodeAtCell(int row, int column) override {
+    Record("CLICK " + std::to_string(row) + " " + std::to_string(column));
+    return code_at_cell ? code_at_cell(row, column) : 0;
+  }
+  void BlankScreen() override { Record("BLANK"); }
+  void RestoreScreen() override { Record("RESTORE"); }
+
+  // The calls whose text (after the time) starts with the prefix.
+  std::vector<std::string> With(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls) {
+      if (c.compare(13, prefix.size(), prefix) == 0) out.push_back(c);
+    }
+    return out;
+  }
+};
+
+struct Outcome {
+  MonitorResult result;
+  bool sim_ended = false;  // the scenario ran out (SimulationEnd)
+  std::string transcript;
+  std::vector<std::string> panel_calls;
+};
+
+// Lines of the transcript that contain the text, without the date lines.
+inline std::vector<std::string> TranscriptLines(const std::string& transcript,
+                                                const std::string& contains) {
+  std::vector<std::string> out;
+  std::istringstream in(transcript);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find(contains) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+// "HH:MM:SS.mmm text" of each command line the modem received.
+inline std::vector<std::string> Commands(const std::string& transcript) {
+  std::vector<std::string> out;
+  for (const std::string& line : TranscriptLines(transcript, " COM1 >")) {
+    const std::size_t at = line.find(" COM1 >");
+    std::string time = line.substr(0, at);
+    // The date goes before the time when it changes.
+    if (time.size() > 12) time = time.substr(time.size() - 12);
+    // An empty line (a lone carriage return) is "COM1 >" with nothing after.
+    const std::string text = line.size() > at + 8 ? line.substr(at + 8) : "";
+    out.push_back(time + " " + text);
+  }
+  return out;
+}
+
+// Only the command texts, in order.
+inline std::vector<std::string> CommandTexts(const std::string& transcript) {
+  std::vector<std::string> out;
+  for (const std::string& c : Commands(transcript)) out.push_back(c.substr(13));
+  return out;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/telvig_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // A state as start-up leaves it: trained U.S. timings, LL home pattern.
+  static TelvigState TrainedState() {
+    TelvigState state;
+    state.config.ring_timing_table = {{{2, 4, 2, 4}, {0.8f, 0.4f, 0.8f, 4}, {0.4f, 0.2f, 0.8f, 0.2f}}};
+    return state;
+  }
+
+  // Runs monitoring once; the weekday comes from the scenario's date.
+  Outcome Run(const std::string& scenario, TelvigState& state) {
+    sim_ = std::make_unique<sim::SimMachine>(scenario, "scenario");
+    Machine& m = sim_->machine();
+    state.weekday = m.clock.Today().weekday;
+    panels_.m = &m;
+    panels_.calls.clear();
+    Outcome outcome;
+    try {
+      outcome.result = RunMonitor(m, state, panels_);
+      sim_->Finish(outcome.result.exit_code);
+    } catch (const sim::SimulationEnd& end) {
+      outcome.sim_ended = true;
+      sim_->Finish(end.exit_code);
+    }
+    outcome.transcript = sim_->transcript();
+    outcome.panel_calls = panels_.calls;
+    return outcome;
+  }
+
+  static std::string ReadFile(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return "<missing>";
+    std::string bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+  }
+  static void WriteFile(const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+  std::unique_ptr<sim::SimMachine> sim_;
+  RecordingPanels panels_;
+};
+
+}  // namespace tv::monitor::testing

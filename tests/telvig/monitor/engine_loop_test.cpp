@@ -1,0 +1,166 @@
+// The monitoring loop on the simulated machine: start, passes, midnight,
+// leaving, the port-not-found line, stop requests and the screen blanker.
+
+#include "tests/telvig/monitor/engine_harness.h"
+
+namespace tv::monitor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class LoopTest : public EngineTest {};
+
+TEST_F(LoopTest, StartResetsTheModemAndAltQReturnsToTheMenu) {
+  TelvigState state = TrainedState();
+  state.config.modem_init_string = "S7=45";
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:00:30 key ALT-Q\n",
+      state);
+  EXPECT_FALSE(out.sim_ended);
+  EXPECT_FALSE(out.result.end_program);
+  EXPECT_EQ(state.error_context, "monitor");
+  EXPECT_THAT(Commands(out.transcript),
+              ElementsAre("14:00:02.000 ATZ", "14:00:04.000 ATS7=45",
+                          "14:00:04.000 ATX4S0=0E0Q1",   // monitor mode
+                          "14:00:04.200 ATX4S0=0E0Q1",   // end of the first pass
+                          "14:00:30.200 ATX4S0=0E0Q1"));  // the pass Alt-Q forced
+  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_THAT(panels_.With("CLOCK"), ElementsAre("14:00:04.000 CLOCK p 2:00", "14:00:30.000 CLOCK p 2:00"));
+}
+
+TEST_F(LoopTest, EmptyInitStringSendsPlainAt) {
+  TelvigState state = TrainedState();
+  const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:00:10 key ALT-M\n", state);
+  EXPECT_THAT(CommandTexts(out.transcript),
+              ElementsAre("ATZ", "AT", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1"));
+  EXPECT_FALSE(out.result.end_program);
+}
+
+TEST_F(LoopTest, StartAt235940PassesAtOnceThenAfterMidnightAndReloads) {
+  // Wake-up has no number on Thursday, one call at 00:01 on Friday: only the
+  // midnight reload can arm it.
+  TelvigState state = TrainedState();
+  state.config.wake_up = -1;
+  state.config.wake_up_schedule[5] = {1, 1, "5550000"};  // Friday
+  const Outcome out = Run(
+      "start 1996-07-04 23:59:40\n"
+      "at 1996-07-05 00:02:30 key ALT-Q\n",
+      state);
+  EXPECT_FALSE(out.result.end_program);
+  EXPECT_EQ(state.weekday, 6);
+  EXPECT_THAT(Commands(out.transcript),
+              ElementsAre("23:59:42.000 ATZ", "23:59:44.000 AT", "23:59:44.000 ATX4S0=0E0Q1",
+                          "23:59:44.200 ATX4S0=0E0Q1",  // first pass, at once
+                          "00:00:43.400 ATX4S0=0E0Q1",  // the next, after midnight: reload
+                          "00:01:42.400 ATE1Q0S8=2DT5550000,,,,9191,9191",
+                          "00:01:57.400 ATE0Q1",
+                          "00:01:58.600 ATX4S0=0E0Q1",
+                          "00:02:30.200 ATX4S0=0E0Q1"));
+  EXPECT_THAT(panels_.With("LINE 1 4"),
+              ElementsAre("23:59:44.000 LINE 1 4 |    O N    |",  // WAKE UP is on ...
+                          "23:59:44.000 LINE 1 4 |   O F F   |",  // ... but no number today
+                          "00:00:43.200 LINE 1 4 |    O N    |",  // midnight: Friday's number
+                          "00:01:42.400 LINE 1 4 |in PROGRESS|",
+                          "00:01:58.400 LINE 1 4 |    O N    |",
+                          "00:01:58.400 LINE 1 4 |   O F F   |"));  // on = off: one call
+}
+
+TEST_F(LoopTest, MissingPortShowsTheLineWaitsForAKeyAndReturns) {
+  TelvigState state = TrainedState();
+  state.config.comport = 4;
+  state.config.background_color = 1;
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:00:05 screen\n"
+      "at 14:00:09 key X\n",
+      state);
+  EXPECT_FALSE(out.sim_ended);
+  EXPECT_FALSE(out.result.end_program);
+  EXPECT_TRUE(CommandTexts(out.transcript).empty());
+  const Cell first = sim_->machine().screen.Get(24, 1);
+  EXPECT_EQ(first.ch, '*');
+  EXPECT_EQ(first.attr, 0x1F);  // steady bright white on blue after 1.5 s
+  EXPECT_NE(sim_->Row(24).find("COM 4 not found - [KEY] (Hint:Run Configuration #1)"),
+            std::string::npos);
+  EXPECT_FALSE(sim_->machine().keyboard.KeyWaiting());  // the key was taken
+}
+
+// A clock that notes the attribute of row 24, column 1 whenever the
+// program sleeps, so the blinking phase can be seen.
+struct SpyClock : Clock {
+  Clock& real;
+  Screen& screen;
+  std::vector<std::pair<double, int>> sleeps;  // seconds, attribute
+  SpyClock(Clock& c, Screen& s) : real(c), screen(s) {}
+  double Now() override { return real.Now(); }
+  Date Today() override { return real.Today(); }
+  void Sleep(double seconds) override {
+    sleeps.emplace_back(seconds, screen.Get(24, 1).attr);
+    real.Sleep(seconds);
+  }
+};
+
+TEST_F(LoopTest, PortNotFoundBlinksForOneAndAHalfSeconds) {
+  TelvigState state = TrainedState();
+  state.config.comport = 3;
+  state.config.background_color = 7;
+  sim_ = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\nat 14:00:05 key X\n");
+  Machine& real = sim_->machine();
+  SpyClock spy(real.clock, real.screen);
+  Machine m{spy,         real.screen,   real.keyboard, real.mouse,   real.speaker,
+            real.ports,  real.files,    real.printer,  real.commands, real.disks,
+            real.resident, real.restart, real.events};
+  panels_.m = &m;
+  state.weekday = 5;
+  real.screen.cursor_row = 9;
+  real.screen.cursor_column = 33;
+  const MonitorResult result = RunMonitor(m, state, panels_);
+  EXPECT_FALSE(result.end_program);
+  ASSERT_EQ(spy.sleeps.size(), 1u);
+  EXPECT_DOUBLE_EQ(spy.sleeps[0].first, 1.5);
+  EXPECT_EQ(spy.sleeps[0].second, 0x80 | 0x70 | 0x0F);  // blinking bright white on grey
+  EXPECT_EQ(real.screen.Get(24, 1).attr, 0x7F);
+  EXPECT_EQ(real.screen.cursor_row, 9);
+  EXPECT_EQ(real.screen.cursor_column, 33);
+  EXPECT_EQ(real.clock.Now(), 14 * 3600 + 5.0);  // left at the key
+}
+
+TEST_F(LoopTest, StopRequestEndsWithItsCodeAndClosesThePort) {
+  TelvigState state = TrainedState();
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:01:00 signal TERM\n",
+      state);
+  EXPECT_FALSE(out.sim_ended);
+  EXPECT_TRUE(out.result.end_program);
+  EXPECT_EQ(out.result.exit_code, kStopRequestExitCode);
+  EXPECT_EQ(state.exit_code, kStopRequestExitCode);
+  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+}
+
+TEST_F(LoopTest, BlankerAfter180SecondsAndAKeyRestoresAndActs) {
+  TelvigState state = TrainedState();
+  state.config.answer_beep_hangup = -1;
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:04:30 key ALT-H\n"
+      "at 14:05:10 key ALT-Q\n",
+      state);
+  EXPECT_THAT(panels_.With("BLANK"), ElementsAre("14:03:04.010 BLANK"));
+  EXPECT_THAT(panels_.With("RESTORE"), ElementsAre("14:04:30.000 RESTORE"));
+  EXPECT_THAT(panels_.With("PRESS"), ElementsAre("14:04:30.000 PRESS 3"));
+}
+
+TEST_F(LoopTest, IdleMonitoringSleepsBetweenPasses) {
+  // An hour of idle monitoring: one wake-up per pass, no spinning (the
+  // simulated machine fails a run that polls without waiting).
+  TelvigState state = TrainedState();
+  const Outcome out = Run("start 1996-07-04 14:00:00\nat 15:00:00 key ALT-Q\n", state);
+  EXPECT_FALSE(out.sim_ended);
+  // Start, first pass, 60 more passes, the forced one.
+  EXPECT_EQ(CommandTexts(out.transcript).size(), 3u + 1u + 60u + 1u);
+}
+
+}  // namespace
+}  // namespace tv::monitor::testing
