@@ -1,6 +1,5 @@
 // DOS wildcards and the Alt-key scan codes: pure helpers both machines share.
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -10,7 +9,8 @@
 namespace tv {
 namespace {
 
-char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// ASCII only: the locale must not fold code page 437 bytes.
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // '*' matches any run, '?' one character. As in DOS, a '?' at the end of a
 // field may also match nothing ("TV??.BAT" finds TV1.BAT).

@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -46,6 +45,18 @@ enum Place : int {
 constexpr int kFileExists = 58;  // DOS BASIC "File already exists"
 constexpr int kArchiveBit = 0x20;
 
+// ASCII case folding only: names are bytes, and the locale must not decide.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -76,7 +87,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   if (d == nullptr) return {};
   std::string found;
   while (const dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (SameIgnoringCase(e->d_name, name)) {
       // Several spellings of one name: take the smallest, so the choice
       // does not depend on directory order.
       if (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
@@ -219,7 +230,7 @@ PosixFiles::HostName PosixFiles::Locate(const std::string& dos_name) {
   std::string name = dos_name;
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string base;
-  const bool has_drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  const bool has_drive = name.size() >= 2 && name[1] == ':' && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z');
   if (has_drive) {
     base = DriveRoot(name[0]);
     if (base.empty()) {
@@ -262,7 +273,7 @@ bool PosixFiles::Exists(const std::string& dos_name) {
   // "DIR\NUL" asks whether the drive or directory is there.
   const std::size_t slash = host.path.rfind('/');
   const std::string last = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
-  if (::strcasecmp(last.c_str(), "nul") == 0) {
+  if (SameIgnoringCase(last, "nul")) {
     return IsDirectory(slash == std::string::npos ? "." : host.path.substr(0, slash));
   }
   struct stat st {};

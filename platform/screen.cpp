@@ -140,6 +140,21 @@ std::string Cp437ToUtf8(const std::string& cp437) {
   return utf8;
 }
 
+std::string Cp437TextToUtf8(const std::string& cp437) {
+  std::string utf8;
+  utf8.reserve(cp437.size() * 2);
+  for (const char c : cp437) {
+    switch (c) {
+      case '\a': case '\b': case '\t': case '\n': case '\f': case '\r':
+        utf8 += c;
+        break;
+      default:
+        utf8 += kGlyphs[static_cast<unsigned char>(c)];
+    }
+  }
+  return utf8;
+}
+
 std::string Utf8ToCp437(const std::string& utf8) {
   // Reverse table built once: code point -> code. ASCII maps to itself (code 0
   // and the control glyphs only come back from their own pictures).

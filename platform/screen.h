@@ -62,6 +62,9 @@ std::string UpperCase(const std::string& text);
 // showed them (16 -> U+25BA, 254 -> U+25A0, ...); code 0 is a blank.
 const char* Cp437Glyph(std::uint8_t code);
 std::string Cp437ToUtf8(const std::string& cp437);
+// The same for running text (printer, console): bell, backspace, tab, line
+// feed, form feed and carriage return stay control characters.
+std::string Cp437TextToUtf8(const std::string& cp437);
 // The reverse, for text typed on a UTF-8 terminal; unknown characters give '?'.
 std::string Utf8ToCp437(const std::string& utf8);
 

@@ -3,4 +3,9 @@ target_sources(platform PRIVATE
   screen.cpp
   files.cpp
   posix_files.cpp
+  linux/input_decoder.cpp
+  linux/linux.cpp
+  linux/serial.cpp
+  linux/system.cpp
+  linux/terminal.cpp
 )

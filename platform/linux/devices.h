@@ -1,0 +1,298 @@
+#pragma once
+// The devices of the Linux machine. LinuxMachine (linux.cpp) owns one of
+// each and wires them together; the tests build single devices.
+
+#include <sys/types.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/input_decoder.h"
+#include "platform/machine.h"
+
+namespace tv::sim {
+class SimLine;
+}
+
+namespace tv::host {
+
+// Wall clock for the time of day, CLOCK_MONOTONIC for its progress.
+class LinuxClock : public Clock {
+ public:
+  LinuxClock();
+  double Now() override;
+  Date Today() override;
+  void Sleep(double seconds) override;
+  // Called before every sleep (the machine presents the screen there).
+  std::function<void()> before_wait;
+
+ private:
+  double start_of_day_ = 0;  // seconds since midnight at start
+  double start_mono_ = 0;
+  Date start_date_;
+};
+
+// Sleeps the seconds on CLOCK_MONOTONIC, resuming after signals.
+void SleepMonotonic(double seconds);
+double MonotonicSeconds();
+
+class LinuxMouse : public Mouse {
+ public:
+  bool Reset() override;
+  void Show() override;
+  void Hide() override;
+  MouseState State() override;
+  void MoveTo(int x, int y) override;
+  int TakePressCount(int button) override;
+  void SetHorizontalLimits(int min, int max) override;
+  void SetVerticalLimits(int min, int max) override;
+  void SetTextPointer(bool hardware, int a, int b) override;
+  bool TakeMotion() override;
+  bool PointerVisible() const override;
+
+  // A report from the terminal.
+  void Apply(const InputEvent& event);
+  bool present() const { return present_; }
+  bool hardware_pointer() const { return hardware_; }
+  int screen_mask() const { return screen_mask_; }
+  int cursor_mask() const { return cursor_mask_; }
+  int first_line() const { return first_line_; }
+  int last_line() const { return last_line_; }
+  // True when the terminal can report the mouse (decided once, at Reset).
+  std::function<bool()> terminal_supports_mouse;
+  // Called with true when reporting should be on.
+  std::function<void(bool)> set_reporting;
+
+ private:
+  void Clamp();
+  bool present_ = false;
+  int x_ = 320, y_ = 96;
+  int buttons_ = 0;
+  std::array<int, 3> presses_{};
+  bool moved_ = false;
+  int hide_count_ = -1;  // shown while 0
+  int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
+  bool hardware_ = false;
+  int screen_mask_ = 0xFFFF, cursor_mask_ = 0x7700;
+  int first_line_ = 6, last_line_ = 7;
+};
+
+// The 80 x 25 cell buffer on the terminal (ncursesw), entered on the first
+// presentation of something drawn, left for the DOS screen.
+class TerminalScreen : public Screen {
+ public:
+  explicit TerminalScreen(const LinuxMouse* mouse);
+  ~TerminalScreen() override;
+  void Present() override;
+  void RestoreDosScreen() override;
+  void DosPrint(const std::string& cp437_text, int attr) override;
+  void DosClear(int attr) override;
+
+  // Leaves the terminal to a command and comes back at the next Present.
+  void Suspend();
+  // Leaves the terminal for good (the program ends).
+  void Shutdown();
+  // The background task has no terminal: nothing is shown any more.
+  void Detach();
+  bool active() const { return active_; }
+  // The terminal changed size (SIGWINCH) or came back from a stop.
+  void Resized() { resized_ = true; }
+  void SetMouseReporting(bool on);
+
+ private:
+  bool Enter();
+  void Leave();
+  void DrawAll();
+  void DrawCell(int row, int column, Cell cell);
+  void DrawBorder();
+  short PairFor(int fg, int bg);
+  Cell Shown(int index) const;
+  void PlaceCursor();
+
+  const LinuxMouse* mouse_;
+  bool active_ = false;
+  bool failed_ = false;        // no usable terminal: nothing is shown
+  bool resume_ = false;        // come back at the next Present
+  bool resized_ = false;
+  bool small_ = false;         // the "needs 80 x 25" line is up
+  bool mouse_reporting_ = false;
+  bool cursor_shapes_ = true;  // DECSCUSR understood
+  int colours_ = 0;
+  std::array<Cell, kRows * kColumns> baseline_{};  // what the DOS screen had
+  std::array<Cell, kRows * kColumns> shown_{};
+  bool full_ = true;
+  int shown_border_ = -1;
+  int shown_cursor_ = -2;  // -1 hidden, else row * 100 + column
+  int shown_shape_ = -1;
+  std::array<bool, 200> pair_ready_{};
+  void* screen_ = nullptr;  // SCREEN*
+};
+
+// Bytes from standard input, decoded; keys queue up, mouse reports go to
+// the mouse.
+class LinuxInput {
+ public:
+  explicit LinuxInput(LinuxMouse& mouse);
+  // Reads what is waiting (never blocks) and decodes it.
+  void Pump();
+  // Blocks up to `seconds` for input or a signal's wake-up.
+  void WaitReadable(double seconds);
+  bool HasKey() const { return !keys_.empty(); }
+  int TakeKey();
+  void Discard() { keys_.clear(); }
+  // True once a mouse button was pressed or the mouse moved since the last
+  // ClearMouseNews.
+  bool mouse_news() const { return mouse_news_; }
+  void ClearMouseNews() { mouse_news_ = false; }
+
+ private:
+  LinuxMouse& mouse_;
+  InputDecoder decoder_;
+  std::deque<int> keys_;
+  bool eof_ = false;
+  bool mouse_news_ = false;
+};
+
+class LinuxPorts;
+
+class LinuxKeyboard : public Keyboard {
+ public:
+  LinuxKeyboard(LinuxInput& input, Events& events, TerminalScreen& screen)
+      : input_(input), events_(events), screen_(screen) {}
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  void DiscardTypeAhead() override;
+
+ private:
+  LinuxInput& input_;
+  Events& events_;
+  TerminalScreen& screen_;
+};
+
+class LinuxEvents : public Events {
+ public:
+  LinuxEvents(Clock& clock, TerminalScreen& screen, LinuxInput& input, LinuxPorts& ports)
+      : clock_(clock), screen_(screen), input_(input), ports_(ports) {}
+  void WaitInput(double deadline, int ring_port) override;
+  bool StopRequested() override;
+
+ private:
+  Clock& clock_;
+  TerminalScreen& screen_;
+  LinuxInput& input_;
+  LinuxPorts& ports_;
+};
+
+class LinuxSpeaker : public Speaker {
+ public:
+  explicit LinuxSpeaker(Clock& clock) : clock_(clock) {}
+  void Tone(double hertz, double seconds) override;
+  void Rest(double seconds) override;
+
+ private:
+  Clock& clock_;
+  double last_bell_ = -1e9;
+};
+
+// COM1-COM4: termios devices or simulated lines (sim:FILE).
+class LinuxPorts : public Ports {
+ public:
+  // `stop` tells a retry loop to give up (the program is asked to end).
+  LinuxPorts(Clock& clock, std::function<bool()> stop);
+  ~LinuxPorts() override;
+  void Open(const std::string& open_text) override;
+  bool IsOpen(int port) override;
+  void Close(int port) override;
+  void Write(int port, const std::string& bytes) override;
+  std::string ReadWaiting(int port) override;
+  ModemLines Status(int port) override;
+  double WaitRing(int port, bool active, double deadline) override;
+
+  // The device a port uses ("" for a simulated line).
+  std::string DeviceOf(int port) const;
+  // Ports whose device has no modem-status lines (it never rings), as
+  // "COM1 (/dev/pts/3)", for the warning at the end.
+  std::vector<std::string> PortsWithoutStatusLines() const;
+  // Loads the sim:FILE lines; a message for the user when one cannot be read.
+  std::string LoadSimLines();
+  // When the ring indicator of the port should next be looked at.
+  double NextRingCheck(int port);
+  // Called before a ring wait (the machine presents the screen there).
+  std::function<void()> before_wait;
+
+ private:
+  struct Port;
+  Port& At(int port, int place);
+  bool Reopen(Port& p);
+  int StatusFd(Port& p);
+  bool ReadLines(Port& p, ModemLines& lines);
+  bool RingEdgeCounted(Port& p);
+
+  Clock& clock_;
+  std::function<bool()> stop_;
+  std::vector<std::unique_ptr<Port>> ports_;
+};
+
+class LinuxPrinter : public Printer {
+ public:
+  void Print(const std::string& cp437_text) override;
+};
+
+class LinuxCommands : public Commands {
+ public:
+  explicit LinuxCommands(TerminalScreen* screen) : screen_(screen) {}
+  int Run(const std::vector<std::string>& argv) override;
+
+ private:
+  TerminalScreen* screen_;
+};
+
+class LinuxDisks : public Disks {
+ public:
+  char CurrentDrive() override { return 'C'; }
+  std::string DriveDirectory(char letter) override;
+  std::vector<std::uint8_t> ReadBootSector(char letter) override;
+};
+
+class LinuxResident : public Resident {
+ public:
+  // lock_dir "": $XDG_RUNTIME_DIR, else /tmp.
+  explicit LinuxResident(std::string lock_dir = {});
+  bool CopyResident(const std::string& name) override;
+  void StayResident(const std::string& name, const std::function<void()>& task) override;
+  std::string LockPath(const std::string& name) const;
+  // Runs in the background task right after the fork.
+  std::function<void()> in_background;
+
+ private:
+  std::string lock_dir_;
+};
+
+class LinuxRestart : public Restart {
+ public:
+  void ColdRestart() override;
+};
+
+// "lp -d x" -> {"lp", "-d", "x"}.
+std::vector<std::string> SplitArguments(const std::string& text);
+// fork/exec with an argument vector; stdin from `input` when not null,
+// stdout/stderr to /dev/null when `quiet`. Returns the exit status (128 +
+// signal when killed), -1 when it could not start.
+int Spawn(const std::vector<std::string>& argv, const std::string* input, bool quiet);
+
+// Process-wide signal state: SIGTERM, SIGHUP, SIGINT ask the program to
+// end; SIGWINCH and SIGCONT mean the terminal needs drawing again.
+namespace signals {
+void Install();
+bool StopRequested();
+bool TakeResize();
+// A descriptor that becomes readable when a signal arrived.
+int WakeFd();
+void DrainWake();
+}  // namespace signals
+
+}  // namespace tv::host

@@ -1,0 +1,477 @@
+// The Linux machine: clock, keyboard, mouse, speaker and the blocking wait,
+// the process's signals, and LinuxMachine that owns every device.
+
+#include "platform/linux/linux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/devices.h"
+#include "platform/linux/terminal.h"
+#include "platform/posix_files.h"
+
+namespace tv::host {
+
+// ---- signals ---------------------------------------------------------------
+
+namespace signals {
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_resize = 0;
+int g_wake[2] = {-1, -1};
+
+void Wake() {
+  if (g_wake[1] >= 0) {
+    const char byte = 1;
+    const ssize_t ignored = ::write(g_wake[1], &byte, 1);
+    (void)ignored;
+  }
+}
+
+void OnStop(int) {
+  const int saved = errno;
+  g_stop = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  g_resize = 1;
+  Wake();
+  errno = saved;
+}
+
+// A crash must not leave the terminal in raw mode on the alternate screen.
+void OnFatal(int sig) {
+  terminal::EmergencyRestore();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void AtExit() { terminal::EmergencyRestore(); }
+
+}  // namespace
+
+void Install() {
+  if (g_wake[0] >= 0) return;
+  if (::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnStop;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnResize;
+  for (const int sig : {SIGWINCH, SIGCONT}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &sa, nullptr);  // a printer command that quits is an error, not death
+  sa.sa_handler = OnFatal;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}) {
+    ::sigaction(sig, &sa, nullptr);
+  }
+  std::atexit(AtExit);
+}
+
+bool StopRequested() { return g_stop != 0; }
+
+bool TakeResize() {
+  if (g_resize == 0) return false;
+  g_resize = 0;
+  return true;
+}
+
+int WakeFd() { return g_wake[0]; }
+
+void DrainWake() {
+  if (g_wake[0] < 0) return;
+  char buffer[64];
+  while (::read(g_wake[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace signals
+
+// ---- clock ------------------------------------------------------------------
+
+double MonotonicSeconds() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void SleepMonotonic(double seconds) {
+  if (!(seconds > 0)) return;
+  struct timespec target {};
+  ::clock_gettime(CLOCK_MONOTONIC, &target);
+  const double whole = std::floor(seconds);
+  target.tv_sec += static_cast<time_t>(whole);
+  target.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
+  if (target.tv_nsec >= 1000000000L) {
+    target.tv_sec += 1;
+    target.tv_nsec -= 1000000000L;
+  }
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
+  }
+}
+
+LinuxClock::LinuxClock() {
+  struct timespec wall {};
+  ::clock_gettime(CLOCK_REALTIME, &wall);
+  start_mono_ = MonotonicSeconds();
+  struct tm local {};
+  const time_t seconds = wall.tv_sec;
+  ::localtime_r(&seconds, &local);
+  start_of_day_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                  static_cast<double>(wall.tv_nsec) / 1e9;
+  start_date_.year = local.tm_year + 1900;
+  start_date_.month = local.tm_mon + 1;
+  start_date_.day = local.tm_mday;
+  start_date_.weekday = local.tm_wday + 1;
+}
+
+double LinuxClock::Now() { return start_of_day_ + (MonotonicSeconds() - start_mono_); }
+
+Date LinuxClock::Today() {
+  const int days = static_cast<int>(std::floor(Now() / kDaySeconds));
+  return days == 0 ? start_date_ : AddDays(start_date_, days);
+}
+
+void LinuxClock::Sleep(double seconds) {
+  if (before_wait) before_wait();
+  SleepMonotonic(seconds);
+}
+
+// ---- mouse ------------------------------------------------------------------
+
+bool LinuxMouse::Reset() {
+  const char* setting = std::getenv("TELVIGIL_MOUSE");
+  const bool allowed = setting == nullptr || std::strcmp(setting, "0") != 0;
+  present_ = allowed && terminal_supports_mouse && terminal_supports_mouse();
+  x_ = 320;
+  y_ = 96;
+  buttons_ = 0;
+  presses_ = {};
+  moved_ = false;
+  hide_count_ = -1;
+  min_x_ = 0;
+  max_x_ = 639;
+  min_y_ = 0;
+  max_y_ = 199;
+  hardware_ = false;
+  screen_mask_ = 0xFFFF;
+  cursor_mask_ = 0x7700;
+  if (set_reporting) set_reporting(present_);
+  return present_;
+}
+
+void LinuxMouse::Show() {
+  if (hide_count_ < 0) ++hide_count_;
+}
+
+void LinuxMouse::Hide() { --hide_count_; }
+
+MouseState LinuxMouse::State() { return MouseState{x_, y_, buttons_}; }
+
+void LinuxMouse::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+  Clamp();
+}
+
+int LinuxMouse::TakePressCount(int button) {
+  if (button < 0 || button > 2) return 0;
+  const int count = presses_[button];
+  presses_[button] = 0;
+  return count;
+}
+
+void LinuxMouse::SetHorizontalLimits(int min, int max) {
+  if (min > max) std::swap(min, max);
+  min_x_ = min;
+  max_x_ = max;
+  Clamp();
+}
+
+void LinuxMouse::SetVerticalLimits(int min, int max) {
+  if (min > max) std::swap(min, max);
+  min_y_ = min;
+  max_y_ = max;
+  Clamp();
+}
+
+void LinuxMouse::SetTextPointer(bool hardware, int a, int b) {
+  hardware_ = hardware;
+  if (hardware) {
+    first_line_ = a;
+    last_line_ = b;
+  } else {
+    screen_mask_ = a;
+    cursor_mask_ = b;
+  }
+}
+
+bool LinuxMouse::TakeMotion() {
+  const bool moved = moved_;
+  moved_ = false;
+  return moved;
+}
+
+bool LinuxMouse::PointerVisible() const { return present_ && hide_count_ >= 0; }
+
+void LinuxMouse::Clamp() {
+  x_ = x_ < min_x_ ? min_x_ : (x_ > max_x_ ? max_x_ : x_);
+  y_ = y_ < min_y_ ? min_y_ : (y_ > max_y_ ? max_y_ : y_);
+}
+
+void LinuxMouse::Apply(const InputEvent& event) {
+  if (!present_ || event.kind != InputEvent::Kind::kMouse) return;
+  const int old_x = x_, old_y = y_;
+  x_ = (event.column - 1) * 8;
+  y_ = (event.row - 1) * 8;
+  Clamp();
+  if (x_ != old_x || y_ != old_y) moved_ = true;
+  switch (event.mouse) {
+    case InputEvent::Mouse::kPress:
+      if (event.button >= 0 && event.button <= 2) {
+        ++presses_[event.button];
+        buttons_ |= 1 << event.button;
+      }
+      break;
+    case InputEvent::Mouse::kRelease:
+      if (event.button < 0) {
+        buttons_ = 0;
+      } else {
+        buttons_ &= ~(1 << event.button);
+      }
+      break;
+    case InputEvent::Mouse::kMotion:
+      break;
+  }
+}
+
+// ---- keyboard input -----------------------------------------------------
+
+namespace {
+constexpr std::size_t kTypeAhead = 64;  // more than the BIOS kept; a paste is not lost
+}
+
+LinuxInput::LinuxInput(LinuxMouse& mouse) : mouse_(mouse) {}
+
+void LinuxInput::Pump() {
+  std::vector<InputEvent> events;
+  if (!eof_) {
+    terminal::EnsureRaw();
+    for (int round = 0; round < 16; ++round) {
+      struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
+      if (::poll(&pfd, 1, 0) <= 0 || (pfd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+      char buffer[4096];
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        eof_ = true;  // standard input is gone: no more keys
+        break;
+      }
+      if (n == 0) {
+        eof_ = true;
+        break;
+      }
+      const std::vector<InputEvent> got =
+          decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), MonotonicSeconds());
+      events.insert(events.end(), got.begin(), got.end());
+    }
+  }
+  const std::vector<InputEvent> late = decoder_.Expire(eof_ ? 1e300 : MonotonicSeconds());
+  events.insert(events.end(), late.begin(), late.end());
+  for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Kind::kKey) {
+      if (keys_.size() < kTypeAhead) keys_.push_back(e.key);
+    } else if (mouse_.present()) {
+      mouse_.Apply(e);
+      mouse_news_ = true;
+    }
+  }
+}
+
+void LinuxInput::WaitReadable(double seconds) {
+  struct pollfd fds[2];
+  int count = 0;
+  if (!eof_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  if (signals::WakeFd() >= 0) fds[count++] = {signals::WakeFd(), POLLIN, 0};
+  const double expires = decoder_.ExpiresAt();
+  if (expires >= 0) {
+    const double left = expires - MonotonicSeconds();
+    if (left < seconds) seconds = left < 0 ? 0 : left;
+  }
+  // Whole milliseconds, rounded up so that a wait never ends early in a loop.
+  const double ms = std::ceil(seconds * 1000.0);
+  const int timeout = ms > 60000 ? 60000 : (ms < 0 ? 0 : static_cast<int>(ms));
+  ::poll(fds, static_cast<nfds_t>(count), timeout);
+  signals::DrainWake();
+}
+
+int LinuxInput::TakeKey() {
+  const int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool LinuxKeyboard::KeyWaiting() {
+  screen_.Present();
+  input_.Pump();
+  return input_.HasKey();
+}
+
+int LinuxKeyboard::ReadKey() {
+  for (;;) {
+    screen_.Present();
+    input_.Pump();
+    if (input_.HasKey()) return input_.TakeKey();
+    // Asked to end from outside: Esc leads every screen back out.
+    if (events_.StopRequested()) return kKeyEsc;
+    input_.WaitReadable(60.0);
+  }
+}
+
+void LinuxKeyboard::DiscardTypeAhead() {
+  input_.Pump();
+  input_.Discard();
+}
+
+// ---- the blocking wait ------------------------------------------------------
+
+void LinuxEvents::WaitInput(double deadline, int ring_port) {
+  for (;;) {
+    screen_.Present();
+    input_.Pump();
+    if (signals::StopRequested()) return;
+    if (input_.HasKey()) return;
+    if (input_.mouse_news()) {
+      input_.ClearMouseNews();
+      return;
+    }
+    const double now = clock_.Now();
+    if (now >= deadline) return;
+    double wait = deadline - now;
+    if (ring_port != 0) {
+      if (ports_.Status(ring_port).ring) return;
+      const double next = ports_.NextRingCheck(ring_port);
+      if (next - now < wait) wait = next - now;
+    }
+    input_.WaitReadable(wait);
+  }
+}
+
+bool LinuxEvents::StopRequested() { return signals::StopRequested(); }
+
+// ---- speaker ----------------------------------------------------------------
+
+void LinuxSpeaker::Tone(double hertz, double seconds) {
+  if (!(seconds > 0)) return;
+  // The terminal has one sound: the bell. It stands for tones long enough to
+  // be heard as such (rings, alarms), not for key clicks, and not more than
+  // about twice a second.
+  const double now = clock_.Now();
+  if (hertz > 0 && seconds >= 0.05 && now - last_bell_ >= 0.4) {
+    last_bell_ = now;
+    if (::isatty(STDOUT_FILENO)) {
+      std::fflush(stdout);
+      const ssize_t ignored = ::write(STDOUT_FILENO, "\a", 1);
+      (void)ignored;
+    }
+  }
+  clock_.Sleep(seconds);
+}
+
+void LinuxSpeaker::Rest(double seconds) { clock_.Sleep(seconds); }
+
+// ---- the machine --------------------------------------------------------------
+
+namespace {
+
+bool TerminalSupportsMouse() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  static const char* const kMouseTerminals[] = {
+      "xterm", "screen", "tmux", "rxvt", "vte", "gnome", "konsole", "kitty", "alacritty",
+      "foot", "st-", "wezterm", "contour", "iterm", "putty", "mintty", "mlterm", "terminator"};
+  for (const char* prefix : kMouseTerminals) {
+    if (std::strncmp(term, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return std::strcmp(term, "st") == 0;
+}
+
+}  // namespace
+
+struct LinuxMachine::Impl {
+  explicit Impl(const std::string& program_path)
+      : screen(&mouse),
+        input(mouse),
+        ports(clock, [] { return signals::StopRequested(); }),
+        events(clock, screen, input, ports),
+        keyboard(input, events, screen),
+        speaker(clock),
+        files(program_path),
+        commands(&screen),
+        machine{clock, screen, keyboard, mouse, speaker, ports, files, printer,
+                commands, disks, resident, restart, events} {}
+
+  LinuxClock clock;
+  LinuxMouse mouse;
+  TerminalScreen screen;
+  LinuxInput input;
+  LinuxPorts ports;
+  LinuxEvents events;
+  LinuxKeyboard keyboard;
+  LinuxSpeaker speaker;
+  PosixFiles files;
+  LinuxPrinter printer;
+  LinuxCommands commands;
+  LinuxDisks disks;
+  LinuxResident resident;
+  LinuxRestart restart;
+  Machine machine;
+};
+
+LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_unique<Impl>(program_path)) {
+  terminal::SaveModes();
+  signals::Install();
+  Impl& m = *impl_;
+  m.clock.before_wait = [&m] { m.screen.Present(); };
+  m.ports.before_wait = [&m] { m.screen.Present(); };
+  m.mouse.terminal_supports_mouse = TerminalSupportsMouse;
+  m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
+  m.resident.in_background = [&m] {
+    terminal::SetOwned(false);
+    m.screen.Detach();
+  };
+  const std::string problem = m.ports.LoadSimLines();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    std::exit(2);
+  }
+}
+
+LinuxMachine::~LinuxMachine() {
+  impl_->screen.Shutdown();
+  terminal::RestoreModes();
+  // Said after the screen is back, so that it stays readable.
+  for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
+    std::fprintf(stderr, "Telvigil: %s has no modem-status lines; a ring cannot be seen there.\n",
+                 port.c_str());
+  }
+}
+
+Machine& LinuxMachine::machine() { return impl_->machine; }
+
+}  // namespace tv::host

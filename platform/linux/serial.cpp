@@ -1,0 +1,354 @@
+// COM1-COM4 on Linux.
+//
+// Two channels to each port, as on the PC: the data stream (a termios
+// device opened when the program opens the port) and the modem-status lines
+// (TIOCMGET, on the open device or on a descriptor kept only for that, so
+// that reading them never takes a received character). The ring indicator
+// is polled every few milliseconds: TIOCMIWAIT is no help for RI (the 8250
+// driver counts only the trailing edge of a ring, cdc-acm reports RI as a
+// fleeting event), but TIOCGICOUNT, where the driver has it, shows that a
+// ring came and went between two polls.
+//
+// A device without status lines (a pseudo-terminal, some USB adapters)
+// never rings; it is remembered and named at the end of the run. A device
+// that vanishes (USB unplugged) is opened again and the operation repeated.
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/linux/devices.h"
+#include "platform/sim/sim.h"
+
+namespace tv::host {
+namespace {
+
+enum Place : int {
+  kPlaceOpen = 9201,
+  kPlaceWrite = 9202,
+  kPlaceRead = 9203,
+};
+
+constexpr int kBadFileNumber = 52;
+constexpr double kRingPoll = 0.004;     // seconds between two looks at RI
+constexpr double kRetryPause = 0.5;     // between two attempts on a failing device
+constexpr double kSimStep = 0.05;       // longest sleep on a simulated line
+
+bool Vanished(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF || err == EPIPE; }
+
+bool Unavailable(int err) { return err == ENOENT || err == ENXIO || err == ENODEV || err == EBUSY || err == ENOTDIR; }
+
+int OpenDevice(const std::string& device, int& err) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  struct termios t {};
+  if (::tcgetattr(fd, &t) == 0) {
+    // 1200 bit/s, 8 data bits, no parity, 1 stop bit; no flow control and
+    // no wait for DSR, CTS or carrier (CLOCAL).
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B1200);
+    ::cfsetospeed(&t, B1200);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  err = 0;
+  return fd;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+struct LinuxPorts::Port {
+  int number = 0;
+  std::string device;
+  std::string sim_file;  // non-empty: a simulated line
+  std::unique_ptr<sim::SimLine> line;
+  bool open = false;
+  int fd = -1;         // data stream while open
+  int status_fd = -1;  // status lines while not open
+  double next_status_try = 0;
+  double next_reopen = 0;
+  bool no_status_lines = false;
+  bool icount = true;  // TIOCGICOUNT works
+  bool have_count = false;
+  int last_rng = 0;
+};
+
+LinuxPorts::LinuxPorts(Clock& clock, std::function<bool()> stop) : clock_(clock), stop_(std::move(stop)) {
+  for (int n = 1; n <= 4; ++n) {
+    auto p = std::make_unique<Port>();
+    p->number = n;
+    p->device = "/dev/ttyS" + std::to_string(n - 1);
+    const std::string variable = "TELVIGIL_COM" + std::to_string(n);
+    if (const char* value = std::getenv(variable.c_str()); value != nullptr && value[0] != '\0') {
+      const std::string text = value;
+      if (text.rfind("sim:", 0) == 0) {
+        p->sim_file = text.substr(4);
+        p->device.clear();
+      } else {
+        p->device = text;
+      }
+    }
+    ports_.push_back(std::move(p));
+  }
+}
+
+LinuxPorts::~LinuxPorts() {
+  for (auto& p : ports_) {
+    CloseFd(p->fd);
+    CloseFd(p->status_fd);
+  }
+}
+
+std::string LinuxPorts::LoadSimLines() {
+  for (auto& p : ports_) {
+    if (p->sim_file.empty() || p->line) continue;
+    try {
+      p->line = sim::LoadSimLine(p->sim_file, clock_);
+    } catch (const std::exception& e) {
+      return "TELVIGIL_COM" + std::to_string(p->number) + "=sim:" + p->sim_file + ": " + e.what();
+    }
+    if (!p->line) return "TELVIGIL_COM" + std::to_string(p->number) + ": cannot read " + p->sim_file;
+  }
+  return {};
+}
+
+LinuxPorts::Port& LinuxPorts::At(int port, int place) {
+  if (port < 1 || port > 4) throw DosError(kDeviceUnavailable, place, "COM" + std::to_string(port));
+  return *ports_[static_cast<std::size_t>(port - 1)];
+}
+
+std::string LinuxPorts::DeviceOf(int port) const {
+  if (port < 1 || port > 4) return {};
+  return ports_[static_cast<std::size_t>(port - 1)]->device;
+}
+
+std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
+  std::vector<std::string> names;
+  for (const auto& p : ports_) {
+    if (p->no_status_lines) names.push_back("COM" + std::to_string(p->number) + " (" + p->device + ")");
+  }
+  return names;
+}
+
+void LinuxPorts::Open(const std::string& open_text) {
+  const int number = PortNumberOfOpenText(open_text);
+  Port& p = At(number, kPlaceOpen);
+  if (p.open) return;
+  if (!p.sim_file.empty()) {
+    if (!p.line) throw DosError(kDeviceUnavailable, kPlaceOpen, open_text);
+    p.open = true;
+    return;
+  }
+  int err = 0;
+  const int fd = OpenDevice(p.device, err);
+  if (fd < 0) {
+    if (Unavailable(err)) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": " + std::strerror(err));
+    throw DosError(DosErrorFromErrno(err), kPlaceOpen, p.device + ": " + std::strerror(err));
+  }
+  CloseFd(p.status_fd);  // one descriptor while open
+  p.fd = fd;
+  p.open = true;
+  p.have_count = false;
+}
+
+bool LinuxPorts::IsOpen(int port) { return port >= 1 && port <= 4 && At(port, kPlaceOpen).open; }
+
+void LinuxPorts::Close(int port) {
+  if (port < 1 || port > 4) return;
+  Port& p = At(port, kPlaceOpen);
+  CloseFd(p.fd);
+  p.open = false;
+}
+
+bool LinuxPorts::Reopen(Port& p) {
+  CloseFd(p.fd);
+  int err = 0;
+  p.fd = OpenDevice(p.device, err);
+  p.have_count = false;
+  return p.fd >= 0;
+}
+
+void LinuxPorts::Write(int port, const std::string& bytes) {
+  Port& p = At(port, kPlaceWrite);
+  if (!p.open) throw DosError(kBadFileNumber, kPlaceWrite, "COM" + std::to_string(port) + " is not open");
+  if (p.line) {
+    p.line->Write(bytes);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = p.fd >= 0 ? ::write(p.fd, bytes.data() + done, bytes.size() - done) : -1;
+    const int err = p.fd >= 0 ? errno : EIO;
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && err == EINTR) continue;
+    if (n < 0 && err == EAGAIN) {
+      struct pollfd pfd {p.fd, POLLOUT, 0};
+      ::poll(&pfd, 1, 100);  // the line drains at 120 characters a second
+      if (stop_ && stop_()) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": output stuck");
+      continue;
+    }
+    if (n < 0 && !Vanished(err)) throw DosError(DosErrorFromErrno(err), kPlaceWrite, p.device);
+    // The device went away: open it again and go on, pausing between tries.
+    while (!Reopen(p)) {
+      if (stop_ && stop_()) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
+      SleepMonotonic(kRetryPause);
+    }
+  }
+}
+
+std::string LinuxPorts::ReadWaiting(int port) {
+  Port& p = At(port, kPlaceRead);
+  if (!p.open) throw DosError(kBadFileNumber, kPlaceRead, "COM" + std::to_string(port) + " is not open");
+  if (p.line) return p.line->ReadWaiting();
+  std::string got;
+  if (p.fd < 0) {
+    if (MonotonicSeconds() >= p.next_reopen && !Reopen(p)) p.next_reopen = MonotonicSeconds() + kRetryPause;
+    if (p.fd < 0) return got;
+  }
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0 || errno == EAGAIN) break;
+    if (errno == EINTR) continue;
+    if (!Vanished(errno)) throw DosError(DosErrorFromErrno(errno), kPlaceRead, p.device);
+    // Gone: try again now, and later at the next read (never in a spin).
+    if (MonotonicSeconds() < p.next_reopen || !Reopen(p)) {
+      p.next_reopen = MonotonicSeconds() + kRetryPause;
+      CloseFd(p.fd);
+      break;
+    }
+    p.next_reopen = MonotonicSeconds() + kRetryPause;
+  }
+  return got;
+}
+
+int LinuxPorts::StatusFd(Port& p) {
+  if (p.open) {
+    if (p.fd < 0 && MonotonicSeconds() >= p.next_reopen && !Reopen(p)) {
+      p.next_reopen = MonotonicSeconds() + kRetryPause;
+    }
+    return p.fd;
+  }
+  if (p.status_fd < 0 && MonotonicSeconds() >= p.next_status_try) {
+    p.status_fd = ::open(p.device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (p.status_fd < 0) p.next_status_try = MonotonicSeconds() + 1.0;
+    p.have_count = false;
+  }
+  return p.status_fd;
+}
+
+bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
+  lines = ModemLines{};
+  if (p.no_status_lines) return false;
+  const int fd = StatusFd(p);
+  if (fd < 0) return false;
+  int bits = 0;
+  if (::ioctl(fd, TIOCMGET, &bits) == 0) {
+    lines.ring = (bits & TIOCM_RI) != 0;
+    lines.carrier = (bits & TIOCM_CD) != 0;
+    return true;
+  }
+  const int err = errno;
+  if (err == ENOTTY || err == EINVAL) {
+    p.no_status_lines = true;
+  } else if (Vanished(err)) {
+    if (p.open) {
+      CloseFd(p.fd);
+      p.next_reopen = MonotonicSeconds() + kRetryPause;
+    } else {
+      CloseFd(p.status_fd);
+      p.next_status_try = MonotonicSeconds() + kRetryPause;
+    }
+  }
+  return false;
+}
+
+ModemLines LinuxPorts::Status(int port) {
+  if (port < 1 || port > 4) return {};
+  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
+  if (!p.sim_file.empty()) return p.line ? p.line->Status() : ModemLines{};
+  ModemLines lines;
+  ReadLines(p, lines);
+  return lines;
+}
+
+bool LinuxPorts::RingEdgeCounted(Port& p) {
+  if (!p.icount || p.no_status_lines) return false;
+  const int fd = p.open ? p.fd : p.status_fd;
+  if (fd < 0) return false;
+  struct serial_icounter_struct counts {};
+  if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) {
+    if (errno == ENOTTY || errno == EINVAL) p.icount = false;
+    return false;
+  }
+  const bool counted = p.have_count && counts.rng != p.last_rng;
+  p.last_rng = counts.rng;
+  p.have_count = true;
+  return counted;
+}
+
+double LinuxPorts::NextRingCheck(int port) {
+  const double now = clock_.Now();
+  if (port < 1 || port > 4) return now + 1e9;
+  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
+  if (!p.sim_file.empty()) {
+    if (!p.line) return now + 1e9;
+    const double next = p.line->NextChange();
+    return next < now ? now : next;
+  }
+  if (p.no_status_lines) return now + 1e9;
+  return now + kRingPoll;
+}
+
+double LinuxPorts::WaitRing(int port, bool active, double deadline) {
+  if (before_wait) before_wait();
+  if (port < 1 || port > 4) {
+    clock_.SleepUntil(deadline);
+    return clock_.Now();
+  }
+  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
+  RingEdgeCounted(p);  // count from here on
+  for (;;) {
+    const double now = clock_.Now();
+    if (Status(port).ring == active) return now;
+    if (active && RingEdgeCounted(p)) return now;
+    if (now >= deadline) return now;
+    if (stop_ && stop_()) return now;
+    double step = NextRingCheck(port) - now;
+    if (step > deadline - now) step = deadline - now;
+    if (!p.sim_file.empty() && step > kSimStep) step = kSimStep;
+    if (step > kRetryPause) step = kRetryPause;  // look at the stop request now and then
+    if (step < 0.001) step = 0.001;
+    SleepMonotonic(step);
+  }
+}
+
+}  // namespace tv::host

@@ -1,0 +1,278 @@
+// Printer, commands, drives, the resident task and the restart on Linux.
+// Every program is started with fork/exec and an argument vector; no text
+// ever goes through a shell.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/linux/devices.h"
+#include "platform/linux/terminal.h"
+#include "platform/posix_files.h"
+#include "platform/screen.h"
+
+namespace tv::host {
+namespace {
+
+enum Place : int {
+  kPlacePrint = 9301,
+  kPlaceBootSector = 9302,
+  kPlaceResident = 9303,
+};
+
+constexpr int kOutOfMemory = 7;
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void DevNull(int target, int flags) {
+  const int fd = ::open("/dev/null", flags);
+  if (fd >= 0 && fd != target) {
+    ::dup2(fd, target);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+int Spawn(const std::vector<std::string>& argv, const std::string* input, bool quiet) {
+  if (argv.empty()) return -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int report[2];  // the child tells the errno of a failed exec here
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  int feed[2] = {-1, -1};
+  if (input != nullptr && ::pipe2(feed, O_CLOEXEC) != 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return -1;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    for (const int fd : {report[0], report[1], feed[0], feed[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    return -1;
+  }
+  if (pid == 0) {
+    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP}) {
+      ::signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (input != nullptr) ::dup2(feed[0], STDIN_FILENO);
+    if (quiet) {
+      DevNull(STDOUT_FILENO, O_WRONLY);
+      DevNull(STDERR_FILENO, O_WRONLY);
+    }
+    ::execvp(args[0], args.data());
+    const int err = errno;
+    const ssize_t ignored = ::write(report[1], &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (input != nullptr) {
+    ::close(feed[0]);
+    WriteAll(feed[1], *input);  // a command that stops reading shows in its status
+    ::close(feed[1]);
+  }
+  int err = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got == static_cast<ssize_t>(sizeof err)) return -1;  // never started
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// ---- PRN --------------------------------------------------------------------
+
+void LinuxPrinter::Print(const std::string& cp437_text) {
+  const char* setting = std::getenv("TELVIGIL_PRN");
+  const std::string prn = setting != nullptr && setting[0] != '\0' ? setting : "lp";
+  if (prn[0] == '/') {
+    // A device (or a file): the printer gets the code page's own bytes.
+    const int fd = ::open(prn.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(errno));
+    const bool ok = WriteAll(fd, cp437_text);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(err));
+    return;
+  }
+  const std::string utf8 = Cp437TextToUtf8(cp437_text);
+  const int status = Spawn(SplitArguments(prn), &utf8, true);
+  if (status != 0) {
+    throw DosError(kPrinterNotReady, kPlacePrint,
+                   prn + (status < 0 ? ": cannot be started" : ": ended with " + std::to_string(status)));
+  }
+}
+
+// ---- commands ---------------------------------------------------------------
+
+int LinuxCommands::Run(const std::vector<std::string>& argv) {
+  if (screen_ != nullptr) screen_->Suspend();
+  terminal::RestoreModes();  // the command gets the terminal as the shell had it
+  // As system() does: Ctrl-C is the command's, not ours.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  const int status = Spawn(argv, nullptr, false);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  terminal::RawLost();
+  return status;
+}
+
+// ---- drives -----------------------------------------------------------------
+
+std::string LinuxDisks::DriveDirectory(char letter) { return DriveDirectoryFromEnvironment(letter); }
+
+std::vector<std::uint8_t> LinuxDisks::ReadBootSector(char letter) {
+  const std::string device = DriveDeviceFromEnvironment(letter);
+  const std::string drive = std::string(1, letter) + ":";
+  if (device.empty()) throw DosError(kDiskNotReady, kPlaceBootSector, drive + " has no device");
+  const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DosError(kDiskNotReady, kPlaceBootSector, device + ": " + std::strerror(errno));
+  std::vector<std::uint8_t> sector(512);
+  std::size_t done = 0;
+  while (done < sector.size()) {
+    const ssize_t n = ::pread(fd, sector.data() + done, sector.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (done != sector.size()) throw DosError(kDiskNotReady, kPlaceBootSector, device + ": short read");
+  return sector;
+}
+
+// ---- the resident task --------------------------------------------------------
+
+LinuxResident::LinuxResident(std::string lock_dir) : lock_dir_(std::move(lock_dir)) {}
+
+std::string LinuxResident::LockPath(const std::string& name) const {
+  std::string file;
+  for (const char c : name) {
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    const bool plain = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-';
+    file += plain ? lower : '_';
+  }
+  if (!lock_dir_.empty()) return lock_dir_ + "/telvigil-" + file + ".lock";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/telvigil-" + file + ".lock";
+  // /tmp is shared: the user's number keeps the copies of two users apart.
+  return "/tmp/telvigil-" + std::to_string(::getuid()) + "-" + file + ".lock";
+}
+
+bool LinuxResident::CopyResident(const std::string& name) {
+  // A live copy holds an flock on the file; a file left by a dead copy
+  // holds none and does not count.
+  const int fd = ::open(LockPath(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+void LinuxResident::StayResident(const std::string& name, const std::function<void()>& task) {
+  const std::string path = LockPath(name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw DosError(DosErrorFromErrno(errno), kPlaceResident, path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);  // a copy is already there
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t first = ::fork();
+  if (first < 0) {
+    ::close(fd);
+    throw DosError(kOutOfMemory, kPlaceResident, "fork failed");
+  }
+  if (first == 0) {
+    ::setsid();
+    const pid_t second = ::fork();
+    if (second != 0) ::_exit(second < 0 ? 1 : 0);
+    // The background task: no terminal, the lock held by this descriptor
+    // (the parent's copy closes, the lock stays with the open file).
+    if (in_background) in_background();
+    DevNull(STDIN_FILENO, O_RDONLY);
+    DevNull(STDOUT_FILENO, O_WRONLY);
+    DevNull(STDERR_FILENO, O_WRONLY);
+    if (::ftruncate(fd, 0) == 0) {
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      WriteAll(fd, pid);
+    }
+    try {
+      task();
+    } catch (...) {
+    }
+    ::unlink(path.c_str());
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+// ---- restart ------------------------------------------------------------------
+
+void LinuxRestart::ColdRestart() {
+  const char* setting = std::getenv("TELVIGIL_RESTART");
+  const std::string command = setting != nullptr && setting[0] != '\0' ? setting : "systemctl reboot";
+  Spawn(SplitArguments(command), nullptr, false);
+}
+
+}  // namespace tv::host

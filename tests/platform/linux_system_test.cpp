@@ -1,0 +1,147 @@
+// The resident task's lock, commands, printer and boot sector on Linux.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/linux/devices.h"
+
+namespace tv::host {
+namespace {
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tv-linux-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  bool Present(const std::string& name) {
+    struct stat st {};
+    return ::stat((dir_ + "/" + name).c_str(), &st) == 0;
+  }
+  std::string Slurp(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Waits up to 5 s for a condition another process makes true.
+  template <typename F>
+  bool Eventually(F condition) {
+    for (int i = 0; i < 500; ++i) {
+      if (condition()) return true;
+      SleepMonotonic(0.01);
+    }
+    return condition();
+  }
+  std::string dir_;
+};
+
+using ResidentLock = TempDir;
+
+TEST_F(ResidentLock, StaleLockDoesNotBlockAndLiveCopyAnswers) {
+  LinuxResident resident(dir_);
+  EXPECT_FALSE(resident.CopyResident("RINGHOLD"));
+  // A lock file left by a copy that died holds no lock.
+  std::ofstream(resident.LockPath("RINGHOLD")) << "99999\n";
+  EXPECT_FALSE(resident.CopyResident("RINGHOLD"));
+
+  const std::string release = dir_ + "/release";
+  const std::string ran = dir_ + "/ran";
+  resident.StayResident("RINGHOLD", [&] {
+    std::ofstream(ran) << getpid();
+    for (int i = 0; i < 1000 && ::access(release.c_str(), F_OK) != 0; ++i) SleepMonotonic(0.01);
+  });
+  // Returned at once; the task goes on in the background.
+  EXPECT_TRUE(resident.CopyResident("RINGHOLD"));
+  EXPECT_TRUE(resident.CopyResident("ringhold"));  // one name whatever the case
+  EXPECT_TRUE(Eventually([&] { return Present("ran"); }));
+  EXPECT_NE(Slurp("ran"), std::to_string(::getpid()));
+
+  // A second copy is not installed while the first runs.
+  const std::string second = dir_ + "/second";
+  resident.StayResident("RINGHOLD", [&] { std::ofstream(second) << "x"; });
+  SleepMonotonic(0.2);
+  EXPECT_FALSE(Present("second"));
+
+  std::ofstream(release) << "go";
+  EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
+}
+
+using LinuxSystem = TempDir;
+
+TEST_F(LinuxSystem, CommandsRunWithAnArgumentVector) {
+  LinuxCommands commands(nullptr);
+  EXPECT_EQ(commands.Run({"true"}), 0);
+  EXPECT_EQ(commands.Run({"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(commands.Run({"/nonexistent/format", "a:"}), -1);
+  EXPECT_EQ(commands.Run({}), -1);
+  // Words reach the program unchanged: no shell looks at them.
+  const std::string out = dir_ + "/out";
+  EXPECT_EQ(commands.Run({"sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "$HOME", ";x"}), 0);
+  EXPECT_EQ(Slurp("out"), "a b|$HOME|;x|");
+  EXPECT_EQ(SplitArguments("  lp  -d  office "), (std::vector<std::string>{"lp", "-d", "office"}));
+}
+
+TEST_F(LinuxSystem, PrinterTakesADeviceOrACommand) {
+  LinuxPrinter printer;
+  const std::string device = dir_ + "/prn";
+  ::setenv("TELVIGIL_PRN", device.c_str(), 1);
+  printer.Print("Gr\x81\xE1" "e\r\n");
+  EXPECT_EQ(Slurp("prn"), "Gr\x81\xE1" "e\r\n");  // a device gets the code page
+  const std::string piped = dir_ + "/piped";
+  ::setenv("TELVIGIL_PRN", ("tee " + piped).c_str(), 1);
+  printer.Print("Gr\x81\xE1" "e\r\n");
+  EXPECT_EQ(Slurp("piped"), "Grüße\r\n");  // a command gets UTF-8
+  for (const char* bad : {"false", "/nonexistent/dir/prn", "no-such-printer-command"}) {
+    ::setenv("TELVIGIL_PRN", bad, 1);
+    try {
+      printer.Print("x");
+      ADD_FAILURE() << bad;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kPrinterNotReady) << bad;
+    }
+  }
+  ::unsetenv("TELVIGIL_PRN");
+}
+
+TEST_F(LinuxSystem, BootSectorFromTheDriveDevice) {
+  LinuxDisks disks;
+  std::string image(1024, '\0');
+  image.replace(3, 8, "MSDOS5.0");
+  std::ofstream(dir_ + "/floppy.img", std::ios::binary) << image;
+  ::setenv("TELVIGIL_DRIVE_A", (dir_ + "," + dir_ + "/floppy.img").c_str(), 1);
+  ::setenv("TELVIGIL_DRIVE_B", dir_.c_str(), 1);
+  EXPECT_EQ(disks.DriveDirectory('A'), dir_);
+  const std::vector<std::uint8_t> sector = disks.ReadBootSector('A');
+  ASSERT_EQ(sector.size(), 512u);
+  EXPECT_EQ(std::string(sector.begin() + 3, sector.begin() + 11), "MSDOS5.0");
+  for (const char drive : {'B', 'D'}) {  // no device; no drive
+    try {
+      disks.ReadBootSector(drive);
+      ADD_FAILURE() << drive;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kDiskNotReady) << drive;
+    }
+  }
+  EXPECT_EQ(disks.DriveDirectory('D'), "");
+  ::unsetenv("TELVIGIL_DRIVE_A");
+  ::unsetenv("TELVIGIL_DRIVE_B");
+}
+
+}  // namespace
+}  // namespace tv::host
