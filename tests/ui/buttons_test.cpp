@@ -335,6 +335,7 @@ TEST_P(WaitButtonTest, ChoosesByHotkeyOrClick) {
   AddButton(t.tk, 12, 0, "M|Begin|Monitoring", 2, false);  // rows 12-15, columns 33-46
   AddButton(t.tk, 17, 0, "D|Return|To DOS", 2, false);     // rows 17-20, columns 35-44
   AddButton(t.tk, 22, 60, " |COM1", 1, false);             // rows 22-24, columns 60-67
+  AddButton(t.tk, 2, 2, "H|Help", 1, false);  // Up is 0 and 72, the code of H
   EXPECT_EQ(WaitButton(t.tk), c.expected);
 }
 
@@ -344,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"Hotkey", "at +1 key C\n", true, 1},
         WaitCase{"LowerCase", "at +1 key d\n", true, 3},
         WaitCase{"ExtendedAndOtherKeysIgnored",
-                 "at +1 key DOWN\nat +2 key F1\nat +3 key ALT-M\nat +4 key x\nat +5 key "
+                 "at +1 key UP\nat +1 key DOWN\nat +1 key F1\nat +1 key ALT-M\nat +1 key x\nat +1 key "
                  "ENTER\nat +6 key m\n",
                  true, 2},
         WaitCase{"NoHotkeyButtonIgnoresBlank", "at +1 type \" \"\nat +2 key c\n", true, 1},

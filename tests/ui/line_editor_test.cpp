@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReturnKeyGivesTheKey", "abc", 1, 20, 10, "", kEnter, kDown, false,
                  {"key RIGHT", "key DOWN"}, kDown, 0, "abc.......", 4},
         EditCase{"ReturnKeyScanCodeIsNoCharacter", "", 0, 20, 10, "", kEnter, kDown, false,
-                 {"type \"P\"", "key ENTER"}, "P", 0, "", 0},
+                 {"type \"PQ\"", "key ENTER"}, "PQ", 0, "", 0},
         EditCase{"ExitKeysMayBeExtended", "abc", 1, 20, 10, "", kEnter + kDown, "", false,
                  {"key DOWN"}, "abc", 0, "", 0},
         EditCase{"TypingPastTheWidthScrolls", "", 0, 20, 5, "", kEnter, "", false,

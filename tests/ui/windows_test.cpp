@@ -53,15 +53,15 @@ TEST_P(WindowShadow, SavesAndRestoresExactlyItsArea) {
   }
   // The shadow darkens the cells and keeps their characters.
   if (c.shadow != 0) {
-  const int side = c.shadow == 1 ? 8 : 30;
-  const int under = c.shadow == 1 ? 8 : 12;
-  for (int r = 6; r <= 10; ++r) {
-    EXPECT_EQ(Attrs(t.screen(), r, side, side + 1), "08 08") << "row " << r;
-    EXPECT_EQ(t.screen().Get(r, side).ch, before[(r - 1) * 80 + side - 1].ch);
-  }
-  EXPECT_EQ(Attrs(t.screen(), 11, under, under + 19), Same(0x08, 20));
-  EXPECT_EQ(t.screen().Get(11, under + 5).ch, before[10 * 80 + under + 4].ch);
-  EXPECT_EQ(t.screen().Get(5, side), before[4 * 80 + side - 1]) << "the shadow starts a row down";
+    const int side = c.shadow == 1 ? 8 : 30;
+    const int under = c.shadow == 1 ? 8 : 12;
+    for (int r = 6; r <= 10; ++r) {
+      EXPECT_EQ(Attrs(t.screen(), r, side, side + 1), "08 08") << "row " << r;
+      EXPECT_EQ(t.screen().Get(r, side).ch, before[(r - 1) * 80 + side - 1].ch);
+    }
+    EXPECT_EQ(Attrs(t.screen(), 11, under, under + 19), Same(0x08, 20));
+    EXPECT_EQ(t.screen().Get(11, under + 5).ch, before[10 * 80 + under + 4].ch);
+    EXPECT_EQ(t.screen().Get(5, side), before[4 * 80 + side - 1]) << "the shadow starts a row down";
   }
 
   // Cells just outside the area are changed while the window is open: the
@@ -211,6 +211,41 @@ TEST(OpenWindow, ExplodingFullScreenGrowsOneRowAndFourColumnsEachWay) {
   EXPECT_EQ(t.Text(1), "┌" + Line(78) + "┐");
   EXPECT_EQ(t.screen().Get(13, 40).attr, 0x71);
 }
+
+struct ExplodeCase {
+  int row, column, height, width;
+  int first, last;        // the steps that draw (a frame of 2 rows draws nothing)
+  int columns_per_step;  // each way
+};
+
+class ExplodingWindow : public ::testing::TestWithParam<ExplodeCase> {};
+
+TEST_P(ExplodingWindow, GrowsFromTheMiddle) {
+  const ExplodeCase c = GetParam();
+  testing::SimToolkit t;
+  Machine& sim = t.sim.machine();
+  PhotoClock photo(sim.clock, sim.screen);
+  Machine m{photo,         sim.screen, sim.keyboard, sim.mouse,    sim.speaker,
+            sim.ports,     sim.files,  sim.printer,  sim.commands, sim.disks,
+            sim.resident,  sim.restart, sim.events};
+  Toolkit tk(m);
+  OpenWindow(tk, c.row, c.column, c.height, c.width, 0x1F, 2, 0, true);
+  ASSERT_EQ(static_cast<int>(photo.photos.size()), c.last - c.first + 1);
+  const int mid_row = c.row + c.height / 2, mid_column = c.column + c.width / 2;
+  for (int k = c.first; k <= c.last; ++k) {
+    const auto& cells = photo.photos[k - c.first];
+    const int top = std::max(mid_row - k, c.row);
+    const int left = std::max(mid_column - c.columns_per_step * k, c.column);
+    EXPECT_EQ(cells[(top - 1) * 80 + left - 1].ch, 201) << "step " << k;
+  }
+  EXPECT_EQ(t.screen().Get(c.row, c.column).ch, 201);
+  EXPECT_EQ(t.screen().Get(c.row + c.height - 1, c.column + c.width - 1).ch, 188);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ExplodingWindow,
+                         ::testing::Values(ExplodeCase{10, 11, 5, 60, 1, 8, 4},   // capped at 4
+                                           ExplodeCase{3, 30, 20, 10, 2, 10, 1},  // narrow: 1
+                                           ExplodeCase{5, 5, 10, 25, 2, 5, 3}));
 
 }  // namespace
 }  // namespace tv::ui
