@@ -89,7 +89,7 @@ void DrawMainMenuPicture(ui::Toolkit& tk, const TelvigState& state) {
 }
 
 void ShowMainMenu(Machine& m, TelvigState& state) {
-  ui::Toolkit tk{m, state.mouse_present, {}, {}};
+  ui::Toolkit tk(m, state.mouse_present);
   DrawMainMenuPicture(tk, state);
   ui::CellBuffer picture;
   ui::SaveBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, picture);

@@ -7,3 +7,4 @@ target_link_libraries(telvig_screens PUBLIC telvig_monitor telvig_status_screen 
 if(TARGET telvig_config_screens)
   target_link_libraries(telvig_screens PUBLIC telvig_config_screens)
 endif()
+list(APPEND TELVIG_PROGRAM_LIBRARIES telvig_screens)

@@ -23,7 +23,7 @@ constexpr int kLight = 0x7F;   // white on light grey
 constexpr int kDark = 0x78;    // dark grey on light grey
 
 struct Fixture {
-  Fixture() : sim("start 1996-07-04 14:00:00\n"), tk{sim.machine(), false, {}, {}}, panels(tk, kNormal) {
+  Fixture() : sim("start 1996-07-04 14:00:00\n"), tk(sim.machine(), false), panels(tk, kNormal) {
     tk.mouse_present = ui::MouseStart(tk.m, 3, 2, 21, 68);
     DrawMonitoringScreen(screen(), kNormal);
   }
