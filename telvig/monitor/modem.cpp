@@ -147,6 +147,8 @@ double WaitRingLine(Machine& m, Modem& modem, bool active, double deadline) {
 
 bool CheckDialTone(Machine& m, Modem& modem) {
   m.clock.Sleep(1.1);
+  // An "OK" left over from an earlier command would read as a dial tone.
+  DiscardModemInput(m, modem);
   SendCommand(m, modem, std::string("ATE1Q0D") + DialLetter(modem.type_of_dial) + ";");
   m.clock.Sleep(0.1 + PulseAllowance(modem.type_of_dial, 8.0));
   const double deadline = m.clock.Now() + 4.0;
