@@ -201,6 +201,8 @@ const KeyCase kKeyCases[] = {
      [](const Configuration& c) { return c.ring_cadence; }, 1, 19, 2, "(F) Ring Cadence : LL"},
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigMenuKeys : public ConfigMenuTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ConfigMenuKeys, ValueAndDisplay) {

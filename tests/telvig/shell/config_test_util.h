@@ -21,6 +21,37 @@
 
 namespace tv::testing {
 
+// A framed row (single-line sides at columns 1 and 80) with texts placed
+// at their columns; written from the screen layout, not from output.
+inline std::string FramedRow(std::initializer_list<std::pair<int, std::string>> pieces,
+                             const std::string& side = "\xE2\x94\x82") {
+  std::string out;
+  std::vector<std::string> glyphs(80, " ");
+  glyphs[0] = side;
+  glyphs[79] = side;
+  for (const auto& [column, text] : pieces) {
+    // text is UTF-8: one glyph per code point
+    int c = column - 1;
+    for (std::size_t i = 0; i < text.size();) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      if (c >= 0 && c < 80) glyphs[static_cast<std::size_t>(c)] = text.substr(i, n);
+      i += n;
+      ++c;
+    }
+  }
+  for (const auto& g : glyphs) out += g;
+  return out;
+}
+
+// n copies of a UTF-8 glyph.
+inline std::string Repeat(const std::string& glyph, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+
 class ConfigScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,36 +87,6 @@ class ConfigScreenTest : public ::testing::Test {
   int Attr(int row, int column) { return m().screen.Get(row, column).attr; }
   const std::string& Transcript() const { return sim->transcript(); }
   bool FileExists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
-
-  // A framed row (single-line sides at columns 1 and 80) with texts placed
-  // at their columns; written from the screen layout, not from output.
-  static std::string FramedRow(std::initializer_list<std::pair<int, std::string>> pieces,
-                               const std::string& side = "\xE2\x94\x82") {
-    std::string out;
-    std::vector<std::string> glyphs(80, " ");
-    glyphs[0] = side;
-    glyphs[79] = side;
-    for (const auto& [column, text] : pieces) {
-      // text is UTF-8: one glyph per code point
-      int c = column - 1;
-      for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (c >= 0 && c < 80) glyphs[static_cast<std::size_t>(c)] = text.substr(i, n);
-        i += n;
-        ++c;
-      }
-    }
-    for (const auto& g : glyphs) out += g;
-    return out;
-  }
-
-  // n copies of a UTF-8 glyph.
-  static std::string Repeat(const std::string& glyph, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += glyph;
-    return out;
-  }
 
   std::unique_ptr<sim::SimMachine> sim;
   TelvigState state;
