@@ -5,3 +5,10 @@ add_executable(telvig_startup_tests
 )
 target_link_libraries(telvig_startup_tests PRIVATE telvig_startup GTest::gtest_main)
 gtest_discover_tests(telvig_startup_tests)
+
+# The built program, on the simulated machine and on a terminal in tmux.
+add_test(NAME StartupProgramE2E.Sim
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_program_e2e.sh $<TARGET_FILE:telvig> sim)
+add_test(NAME StartupProgramE2E.Tmux
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_program_e2e.sh $<TARGET_FILE:telvig> tmux)
+set_tests_properties(StartupProgramE2E.Tmux PROPERTIES LABELS terminal SKIP_RETURN_CODE 77)
