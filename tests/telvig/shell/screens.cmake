@@ -2,6 +2,7 @@
 # introduction.
 add_executable(telvig_screens_tests
   ${CMAKE_CURRENT_LIST_DIR}/screens_main_menu_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens_monitoring_test.cpp
 )
 target_link_libraries(telvig_screens_tests PRIVATE telvig_screens GTest::gtest_main)
 gtest_discover_tests(telvig_screens_tests)

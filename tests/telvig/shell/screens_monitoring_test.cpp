@@ -1,0 +1,111 @@
+// The monitoring screen as the main menu runs it ("/G:M"): the frame, the
+// clock, the panels the configuration asks for, and the screen blanker.
+// Expected rows are written out from the layout rules.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/telvig/monitor/status_screen_rows.h"
+#include "tests/telvig/shell/screens_menu_run.h"
+
+namespace tv {
+namespace {
+
+using namespace tv::screens_testing;
+
+constexpr int kThursday = 5;
+
+// The monitoring screen without panels, with the clock showing `clock`.
+std::vector<std::string> MonitoringRows(const std::string& clock) {
+  const std::string title = "►   M O N I T O R I N G   ◄";
+  std::vector<std::string> rows(25, "│" + Blanks(78) + "│");
+  rows[0] = "┌" + Rep("─", 78) + "┐";
+  rows[1] = "│ ┌────┐ ┌" + Rep("─", 58) + "┐ ┌──────┐ │";
+  rows[2] = "│ │Alt?│ │" + Blanks(16) + title + Blanks(15) + "│ │" + clock + "│ │";
+  rows[3] = "│ └────┘ └" + Rep("─", 58) + "┘ └──────┘ │";
+  rows[23] = "└" + Rep("─", 78) + "┘";
+  rows[24] = Blanks(80);
+  return rows;
+}
+
+// A 22-column panel at `left` on rows 7-12 of the frame's rows.
+void PutPanel(std::vector<std::string>& rows, int left, const std::vector<std::string>& box) {
+  for (std::size_t k = 0; k < box.size(); ++k) {
+    std::string& row = rows[6 + k];
+    row = Columns(row, 1, left - 1) + box[k] + Columns(row, left + 22, 80);
+  }
+}
+
+std::vector<std::string> RaisedPanel(const std::vector<std::string>& inner) {
+  std::vector<std::string> box{"╔" + Rep("═", 20) + "╗"};
+  for (const std::string& line : inner) box.push_back("║" + line + "║");
+  box.push_back("╚" + Rep("═", 20) + "╝");
+  return box;
+}
+
+void ExpectRows(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(actual[r], expected[r]) << "row " << r + 1;
+}
+
+void NotifyOnly(TelvigState& s) {
+  s.config.notify = -1;
+  s.config.notify_schedule[kThursday - 1] = {9 * 60, 17 * 60, "5551212"};
+  s.monitoring_start_up_request = true;
+}
+
+TEST(MonitoringScreen, OnlyNotifyOnGivesOnePanelNumberOneAtRowSevenColumnFiftyFive) {
+  MenuRun run = RunMenu("at +10 screen\n", NotifyOnly);
+  const auto screens = TranscriptScreens(run.sim->transcript());
+  ASSERT_GE(screens.size(), 1u);
+  std::vector<std::string> expected = MonitoringRows("p 2:00");
+  PutPanel(expected, 55,
+           RaisedPanel({"   Notify  Status   ", Blanks(20), Blanks(20), Blanks(9) + "O N" + Blanks(8)}));
+  ExpectRows(screens[0], expected);
+  // The N of Notify is the highlighted hotkey.
+  EXPECT_EQ(RowAttrs(run.screen(), 8, 58, 60), "71 7F 71");
+}
+
+TEST(MonitoringScreen, ThreeWayModeShowsThePrivatePanelAndNoForwardingPanel) {
+  MenuRun run = RunMenu("at +10 screen\n", [](TelvigState& s) {
+    s.config.forwarding = -1;
+    s.config.forward_schedule[kThursday - 1] = {9 * 60, 17 * 60, "5551212"};
+    s.three_way_mode = true;
+    s.three_way_minute_limit = 3;
+    s.monitoring_start_up_request = true;
+  });
+  const auto screens = TranscriptScreens(run.sim->transcript());
+  ASSERT_GE(screens.size(), 1u);
+  std::vector<std::string> expected = MonitoringRows("p 2:00");
+  PutPanel(expected, 30,
+           RaisedPanel({" P 3-W Forwarding   ", Blanks(7) + "Status" + Blanks(7), Blanks(20),
+                        Blanks(9) + "O N" + Blanks(8)}));
+  ExpectRows(screens[0], expected);
+  EXPECT_EQ(RowAttrs(run.screen(), 8, 31, 33), "71 7F 71");
+}
+
+TEST(MonitoringScreen, BlankAfterThreeMinutesAndAKeyBothRestoresAndActs) {
+  MenuRun run = RunMenu(
+      "at 14:02:59 screen\n"
+      "at 14:03:05 screen\n"
+      "at 14:03:10 key ALT-N\n"
+      "at 14:03:12 screen\n",
+      NotifyOnly);
+  const auto screens = TranscriptScreens(run.sim->transcript());
+  ASSERT_GE(screens.size(), 3u);
+  EXPECT_EQ(Columns(screens[0][2], 27, 53), "►   M O N I T O R I N G   ◄") << "not yet blank";
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(screens[1][r], Blanks(80)) << "blank row " << r + 1;
+
+  // Restored, with the notify panel pressed down and notify switched off
+  // by the pass the key made due.
+  std::vector<std::string> expected = MonitoringRows("p 2:03");
+  PutPanel(expected, 55,
+           {"┌" + Rep("─", 20) + "┐", "│   Notify  Status   │", "│" + Blanks(20) + "│",
+            "│" + Blanks(20) + "│", "│" + Blanks(8) + "O F F" + Blanks(7) + "│", "└" + Rep("─", 20) + "┘"});
+  ExpectRows(screens[2], expected);
+}
+
+}  // namespace
+}  // namespace tv
