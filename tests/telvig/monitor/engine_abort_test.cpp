@@ -1,0 +1,209 @@
+// Ring switch, automatic abort, configuration abort and the past-abort-time
+// check, with TELVIG's exit codes.
+
+#include "tests/telvig/monitor/engine_harness.h"
+
+namespace tv::monitor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
+
+std::vector<std::string> Texts(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& c : calls) out.push_back(c.substr(13));
+  return out;
+}
+
+RingSwitchEntry S(int rings, int pattern) { return {rings, pattern, true}; }
+RingSwitchEntry P(int rings, int pattern) { return {rings, pattern, false}; }
+
+class AbortTest : public EngineTest {};
+
+TEST_F(AbortTest, RingSwitchAndAutomaticAbort) {
+  struct Case {
+    const char* name;
+    std::vector<RingSwitchEntry> entries;
+    AutoAbortFlags auto_abort;
+    std::string call;
+    int exit_code;  // -1: no exit, Alt-Q returns to the menu
+    const char* closed_at;
+  };
+  const AutoAbortFlags none{};
+  const AutoAbortFlags ss_sl{false, true, true, true};
+  const AutoAbortFlags ll{true, false, false, true};
+  const Case cases[] = {
+      {"/S:1, one normal ring", {S(1, 1)}, none, "ring LL 1", 11, "14:10:06.600"},
+      {"/S:1, two normal rings", {S(1, 1)}, none, "ring LL 2", -1, nullptr},
+      {"/S:1, one double ring", {S(1, 1)}, none, "ring SS 1", -1, nullptr},
+      {"/S:45, two double rings", {S(1, 2), S(2, 2)}, none, "ring SS 2", 12, nullptr},
+      {"/S:45, one double ring", {S(1, 2), S(2, 2)}, none, "ring SS 1", 11, nullptr},
+      {"pattern option 2SL", {P(2, 3)}, none, "ring SL 2", 32, nullptr},
+      {"pattern option 3LL, first match wins", {P(3, 1), S(3, 1)}, none, "ring LL 3", 13,
+       nullptr},
+      // Ends as soon as the second burst has ended: 0.4 + 0.2 + 0.8 s.
+      {"/AA:SSSL, an SL call", {}, ss_sl, "ring SL 3", 253, "14:10:01.400"},
+      {"/AA:SSSL, an SS call", {}, ss_sl, "ring SS 1", 252, "14:10:02.000"},
+      {"/AA:SSSL, an LL call", {}, ss_sl, "ring LL 2", -1, nullptr},
+      {"/AA:LL, a single burst never reaches it", {}, ll, "ring LL 1", -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    TelvigState state = TrainedState();
+    state.ring_switch_entries = c.entries;
+    state.auto_abort = c.auto_abort;
+    state.config.log_all_calls = -1;
+    const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 " + c.call +
+                                "\nat 14:12:00 key ALT-Q\n",
+                            state);
+    if (c.exit_code < 0) {
+      EXPECT_FALSE(out.result.end_program) << c.name;
+      EXPECT_EQ(ReadFile("LINEX.LOG").substr(0, 13), "Incoming Call") << c.name;
+    } else {
+      EXPECT_TRUE(out.result.end_program) << c.name;
+      EXPECT_EQ(out.result.exit_code, c.exit_code) << c.name;
+      EXPECT_EQ(state.exit_code, c.exit_code) << c.name;
+      EXPECT_EQ(ReadFile("LINEX.LOG"), "") << c.name << ": an aborting call is not logged";
+    }
+    const auto closes = TranscriptLines(out.transcript, "COM1 CLOSE");
+    ASSERT_EQ(closes.size(), 1u) << c.name;
+    if (c.closed_at != nullptr) {
+      EXPECT_EQ(closes[0].substr(0, 12), c.closed_at) << c.name;
+    }
+  }
+}
+
+TEST_F(AbortTest, AbortPanelTexts) {
+  TelvigState state = TrainedState();
+  state.auto_abort = {false, true, true, true};
+  Run("start 1996-07-04 14:00:00\nat 14:01:00 key ALT-Q\n", state);
+  EXPECT_THAT(Texts(panels_.With("LINE 5")),
+              ElementsAre("LINE 5 3 |Auto - SS SL|", "LINE 5 4 |Ring - OFF|"));
+
+  TelvigState ring_only = TrainedState();
+  ring_only.ring_switch_entries = {S(1, 1)};
+  Run("start 1996-07-04 14:00:00\nat 14:01:00 key ALT-Q\n", ring_only);
+  EXPECT_THAT(Texts(panels_.With("LINE 5")),
+              ElementsAre("LINE 5 3 |             |", "LINE 5 3 |Auto - OFF|",
+                          "LINE 5 4 |Ring - ON|"));
+}
+
+TEST_F(AbortTest, AltARemovesTheRingSwitchButKeepsAutomaticAbort) {
+  TelvigState state = TrainedState();
+  state.ring_switch_entries = {S(1, 1)};
+  state.auto_abort = {false, true, false, true};
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:05:00 key ALT-A\n"
+      "at 14:10:00 ring LL 1\n"
+      "at 14:11:00 ring SS 1\n",
+      state);
+  EXPECT_TRUE(state.ring_switch_entries.empty());
+  EXPECT_TRUE(out.result.end_program);
+  EXPECT_EQ(out.result.exit_code, 252);
+  EXPECT_THAT(Texts(panels_.With("PRESS")), ElementsAre("PRESS-RELEASE 5"));
+  EXPECT_EQ(Texts(panels_.With("LINE 5 4")).back(), "LINE 5 4 |Ring - OFF|");
+}
+
+TEST_F(AbortTest, ThreeWayTakesTheCallBeforeAutomaticAbort) {
+  TelvigState state = TrainedState();
+  state.auto_abort = {true, false, false, true};
+  state.three_way_mode = true;
+  state.config.forward_schedule[kThursday] = {0, 0, "5559999"};
+  const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 ring LL 2\nat 14:15:00 key ALT-Q\n",
+                          state);
+  EXPECT_FALSE(out.result.end_program);
+  const auto texts = CommandTexts(out.transcript);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "ATX3DT@!,5559999,!;"), texts.end());
+}
+
+TEST_F(AbortTest, ConfigurationAbortCancelsForwardingAndEndsWith255) {
+  TelvigState state = TrainedState();
+  state.config.abort = -1;
+  state.config.abort_schedule[kThursday] = {0, 1020, ""};
+  state.config.forwarding = -1;
+  state.config.forward_schedule[kThursday] = {480, 1020, "5551212"};
+  const Outcome out = Run("start 1996-07-04 16:58:00\nat 17:30:00 key ALT-Q\n", state);
+  EXPECT_TRUE(out.result.end_program);
+  EXPECT_EQ(out.result.exit_code, 255);
+  EXPECT_EQ(state.exit_code, 255);
+  const auto commands = Commands(out.transcript);
+  // Forwarding went on at the start; the pass in 17:00 cancels it and ends.
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands[commands.size() - 2].substr(0, 5), "17:00");
+  EXPECT_EQ(commands[commands.size() - 2].substr(13), "ATDT73#");
+  EXPECT_EQ(commands.back().substr(13), "");  // the empty line that abandons it
+  EXPECT_THAT(Texts(panels_.With("LINE 4")),
+              ElementsAre("LINE 4 4 |p 5:00|", "LINE 4 3 |Cancelling any|",
+                          "LINE 4 4 |existing...|", "LINE 4 3 |              |",
+                          "LINE 4 4 |   O F F   |"));
+  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+}
+
+TEST_F(AbortTest, NoConfigurationAbortOnADayWithAbortTimeZero) {
+  TelvigState state = TrainedState();
+  state.config.abort = -1;
+  state.config.abort_schedule[0] = {0, 0, ""};  // Sunday reset
+  const Outcome out = Run("start 1996-07-07 00:00:00\nat 00:05:00 key ALT-Q\n", state);
+  EXPECT_FALSE(out.result.end_program);
+  EXPECT_EQ(Texts(panels_.With("LINE 4 4")).front(), "LINE 4 4 |a12:00|");
+}
+
+class PastAbortTimeTest : public EngineTest {
+ protected:
+  PastAbort Check(const std::string& scenario, TelvigState& state) {
+    sim_ = std::make_unique<sim::SimMachine>(scenario);
+    state.weekday = sim_->machine().clock.Today().weekday;
+    return CheckPastAbortTime(sim_->machine(), state);
+  }
+  static TelvigState AbortAt(int minutes) {
+    TelvigState state = TrainedState();
+    state.config.abort = -1;
+    state.config.abort_schedule[kThursday] = {0, minutes, ""};
+    return state;
+  }
+};
+
+TEST_F(PastAbortTimeTest, MessageAndCountdownThenMenuOrExit) {
+  TelvigState state = AbortAt(480);
+  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", state), PastAbort::kBackToMenu);
+  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 1)              ");
+  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 3.0);
+
+  TelvigState go = AbortAt(480);
+  go.monitoring_start_up_request = true;
+  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", go), PastAbort::kEndProgram);
+  EXPECT_EQ(go.exit_code, 255);
+}
+
+TEST_F(PastAbortTimeTest, AKeyEndsTheCountdown) {
+  TelvigState state = AbortAt(480);
+  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:01.5 key X\n", state), PastAbort::kBackToMenu);
+  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 1.5);
+  EXPECT_FALSE(sim_->machine().keyboard.KeyWaiting());
+  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 2)              ");
+}
+
+TEST_F(PastAbortTimeTest, NotPassedStartsMonitoringAndUsesUpTheRequest) {
+  struct Case {
+    const char* name;
+    std::string start;
+    int abort_time;
+  };
+  const Case cases[] = {
+      {"before the abort time", "1996-07-04 07:59:00", 480},
+      {"abort time reset (Sunday)", "1996-07-07 09:00:00", 0},
+  };
+  for (const Case& c : cases) {
+    TelvigState state = AbortAt(c.abort_time);
+    state.config.abort_schedule[0] = {0, c.abort_time, ""};
+    state.monitoring_start_up_request = true;
+    EXPECT_EQ(Check("start " + c.start + "\n", state), PastAbort::kNotPassed) << c.name;
+    EXPECT_FALSE(state.monitoring_start_up_request) << c.name;
+    EXPECT_EQ(sim_->Row(22).find("Past Abort Time"), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tv::monitor::testing
