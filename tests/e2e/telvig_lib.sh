@@ -1,0 +1,41 @@
+# Shared by the telvig e2e scripts: a private working directory with the
+# demo configuration, helpers to change one line of it and to run the
+# built program on a simulated machine.
+
+bin=$(readlink -f "$1")
+examples=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../examples")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+export XDG_STATE_HOME=$tmp/state
+unset TELVIGIL_SIM TELVIGIL_COM1 TELVIGIL_COM2 TELVIGIL_COM3 TELVIGIL_COM4
+status=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+
+# A fresh LINEX.CFG from the demo configuration.
+fresh_config() { cp "$examples/demo.cfg" LINEX.CFG; }
+
+# set_line N TEXT: line N of LINEX.CFG becomes TEXT (CR LF kept).
+set_line() {
+  awk -v n="$1" -v text="$2" 'NR == n { print text "\r"; next } { print }' LINEX.CFG >cfg.tmp &&
+    mv cfg.tmp LINEX.CFG
+}
+
+# run_sim SCENARIO_BODY ARGS...: runs telvig on the simulated machine
+# (Thursday 4 July 1996, 14:00) with the body after the start line; sets rc.
+# The transcript is run.log.
+run_sim() {
+  local body=$1
+  shift
+  printf 'start 1996-07-04 14:00:00\ntranscript run.log\n%b' "$body" >run.scn
+  rm -f run.log
+  TELVIGIL_SIM=run.scn timeout 60 "$bin" "$@" >out.txt 2>&1
+  rc=$?
+}
+
+# The exit code the transcript ends with.
+transcript_exit() { grep -o ' EXIT [0-9]*$' run.log | tail -n 1 | tr -dc '0-9'; }
