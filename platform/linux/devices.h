@@ -293,6 +293,8 @@ bool TakeResize();
 // A descriptor that becomes readable when a signal arrived.
 int WakeFd();
 void DrainWake();
+// A wake-up pipe of its own (the background task after its fork).
+void RenewWake();
 }  // namespace signals
 
 }  // namespace tv::host

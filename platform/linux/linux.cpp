@@ -92,6 +92,14 @@ bool TakeResize() {
 
 int WakeFd() { return g_wake[0]; }
 
+void RenewWake() {
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
+}
+
 void DrainWake() {
   if (g_wake[0] < 0) return;
   char buffer[64];
@@ -315,8 +323,10 @@ void LinuxInput::WaitReadable(double seconds) {
   // Whole milliseconds, rounded up so that a wait never ends early in a loop.
   const double ms = std::ceil(seconds * 1000.0);
   const int timeout = ms > 60000 ? 60000 : (ms < 0 ? 0 : static_cast<int>(ms));
-  ::poll(fds, static_cast<nfds_t>(count), timeout);
-  signals::DrainWake();
+  if (::poll(fds, static_cast<nfds_t>(count), timeout) > 0 && count > 0 &&
+      fds[count - 1].fd == signals::WakeFd() && (fds[count - 1].revents & POLLIN) != 0) {
+    signals::DrainWake();
+  }
 }
 
 int LinuxInput::TakeKey() {
@@ -454,6 +464,7 @@ LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_un
   m.resident.in_background = [&m] {
     terminal::SetOwned(false);
     m.screen.Detach();
+    signals::RenewWake();  // the parent's wake-ups are not ours
   };
   const std::string problem = m.ports.LoadSimLines();
   if (!problem.empty()) {

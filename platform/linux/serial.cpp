@@ -124,7 +124,7 @@ std::string LinuxPorts::LoadSimLines() {
   for (auto& p : ports_) {
     if (p->sim_file.empty() || p->line) continue;
     try {
-      p->line = sim::LoadSimLine(p->sim_file, clock_);
+      p->line = sim::LoadSimLine(p->sim_file, clock_, p->number);
     } catch (const std::exception& e) {
       return "TELVIGIL_COM" + std::to_string(p->number) + "=sim:" + p->sim_file + ": " + e.what();
     }

@@ -213,6 +213,7 @@ bool TerminalScreen::Enter() {
   }
   terminal::RawLost();
   terminal::EnsureRaw();
+  def_prog_mode();  // curses restores these modes, Ctrl-C and all, when it resumes
   active_ = true;
   full_ = true;
   shown_cursor_ = -2;
@@ -255,6 +256,7 @@ void TerminalScreen::Present() {
     }
     terminal::RawLost();
     terminal::EnsureRaw();
+    def_prog_mode();
     clearok(curscr, TRUE);
     full_ = true;
   }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/failure.h"
@@ -131,6 +132,65 @@ TEST_F(PtyPort, VanishedDeviceIsRetriedNotFatal) {
   } catch (const DosError& e) {
     EXPECT_EQ(e.number(), kDeviceIo);
   }
+}
+
+}  // namespace
+}  // namespace tv::host
+
+namespace tv::host {
+namespace {
+
+// TELVIGIL_COMn=sim:FILE: the simulated modem and line on the wall clock.
+class SimPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tv-simport-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    ::unsetenv("TELVIGIL_COM3");
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string dir_;
+  LinuxClock clock_;
+};
+
+TEST_F(SimPort, RingsInRealTimeAndAnswersCommands) {
+  const std::string file = dir_ + "/line.scn";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("start 1996-07-04 14:00:00\nat +1 ring LL 1\n", f);
+    std::fclose(f);
+  }
+  ::setenv("TELVIGIL_COM3", ("sim:" + file).c_str(), 1);
+  LinuxPorts ports(clock_, nullptr);
+  ASSERT_EQ(ports.LoadSimLines(), "");
+  EXPECT_EQ(ports.DeviceOf(3), "");
+  ports.Open("COM3:1200,n,8,1,DS,CS,CD");
+  const double start = clock_.Now();
+  EXPECT_FALSE(ports.Status(3).ring);
+  const double rang = ports.WaitRing(3, true, start + 5);
+  EXPECT_TRUE(ports.Status(3).ring);
+  EXPECT_NEAR(rang - start, 1.0, 0.3);
+  ports.Write(3, "ATH\r");
+  std::string reply;
+  for (int i = 0; i < 300 && reply.find("OK") == std::string::npos; ++i) {
+    reply += ports.ReadWaiting(3);
+    SleepMonotonic(0.01);
+  }
+  EXPECT_NE(reply.find("OK"), std::string::npos) << reply;
+  EXPECT_TRUE(ports.PortsWithoutStatusLines().empty());
+}
+
+TEST_F(SimPort, UnreadableLineFileIsReported) {
+  ::setenv("TELVIGIL_COM3", ("sim:" + dir_ + "/missing.scn").c_str(), 1);
+  LinuxPorts ports(clock_, nullptr);
+  const std::string problem = ports.LoadSimLines();
+  EXPECT_NE(problem.find("TELVIGIL_COM3"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("missing.scn"), std::string::npos) << problem;
 }
 
 }  // namespace
