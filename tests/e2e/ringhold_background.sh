@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A real background run: the program returns at once with 0, one copy stays
+# behind holding the lock, a second run finds it and ends without a second
+# copy, and a stopped copy leaves the way free for a new one. Takes about
+# 30 s: a copy notices the stop at its next wake-up.
+set -u
+. "$(dirname "$0")/ringhold_lib.sh"
+
+printf '# a quiet line\n' >"$tmp/line.scn"
+
+# Bad arguments: usage, 255, nothing left behind.
+timeout 10 "$bin" 60 1 </dev/null >"$tmp/usage" 2>&1
+rc=$?
+[[ $rc == 255 ]] || fail "60 1: exit $rc"
+grep -qF "        (minutes can be 1-59)" "$tmp/usage" || fail "60 1: no minutes line in: $(cat "$tmp/usage")"
+grep -qF "Ringhold (minutes to wait) (comport)" "$tmp/usage" || fail "60 1: no usage in: $(cat "$tmp/usage")"
+[[ -z $(copies) ]] || fail "60 1 left a copy behind"
+
+t0=$(now_ms)
+timeout 10 "$bin" 5 2 </dev/null >"$tmp/out1" 2>&1
+rc=$?
+took=$(( $(now_ms) - t0 ))
+[[ $rc == 0 ]] || fail "first run: exit $rc"
+(( took < 3000 )) || fail "first run took $took ms to return"
+wait_copies 5 1 || fail "first run: $(copies | wc -l) background copies, expected 1"
+first=$(copies)
+lock=$run/telvigil-ringhold.lock
+[[ "$(cat "$lock" 2>/dev/null)" == "$first" ]] || fail "lock $lock holds '$(cat "$lock" 2>/dev/null)', expected '$first'"
+
+t0=$(now_ms)
+timeout 10 "$bin" 5 2 </dev/null >"$tmp/out2" 2>&1
+rc=$?
+took=$(( $(now_ms) - t0 ))
+[[ $rc == 0 ]] || fail "second run: exit $rc"
+(( took < 3000 )) || fail "second run took $took ms to return"
+sleep 1
+[[ "$(copies)" == "$first" ]] || fail "after the second run: copies '$(copies | tr '\n' ' ')', expected '$first'"
+
+# Stopped as a user would: the copy ends at its next wake-up, within 30 s,
+# and takes its lock file with it.
+kill "$(cat "$lock")"
+wait_copies 40 0 || fail "the copy did not stop when killed"
+[[ ! -e $lock ]] || fail "the stopped copy left $lock behind"
+
+# The lock went with the stopped copy: a new run installs again.
+timeout 10 "$bin" 1 2 </dev/null >"$tmp/out3" 2>&1
+rc=$?
+[[ $rc == 0 ]] || fail "third run: exit $rc"
+wait_copies 5 1 || fail "third run: $(copies | wc -l) background copies, expected 1"
+[[ "$(copies)" != "$first" ]] || fail "third run: still the first copy"
+
+[[ ! -e $tmp/restarted ]] || fail "restarted although no deadline passed"
+[[ $status == 0 ]] && echo "ok"
+exit $status
