@@ -3,6 +3,9 @@
 // forwarding and the ring indicator of each cadence.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <utility>
@@ -251,6 +254,109 @@ TEST(SimRingIndicator, CarrierFollowsTheScenario) {
   d.Listen(60);
   EXPECT_FALSE(d.m().ports.Status(1).carrier);
   EXPECT_TRUE(d.Has("14:00:10.000 LINE CARRIER ON\n14:01:10.000 LINE CARRIER OFF")) << d.transcript();
+}
+
+}  // namespace
+}  // namespace tv::sim
+
+namespace tv::sim {
+namespace {
+
+// A clock the test moves by hand, standing in for the wall clock.
+class HandClock : public Clock {
+ public:
+  HandClock(double now, Date today) : now_(now), today_(today) {}
+  double Now() override { return now_; }
+  Date Today() override { return today_; }
+  void Sleep(double seconds) override { now_ += seconds > 0 ? seconds : 0; }
+
+ private:
+  double now_;
+  Date today_;
+};
+
+class LineFile {
+ public:
+  explicit LineFile(const std::string& text) {
+    char pattern[] = "/tmp/telvigil-line-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    path_ = dir_ + "/line.scn";
+    std::FILE* f = std::fopen(path_.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  ~LineFile() {
+    std::remove(path_.c_str());
+    std::remove((dir_ + "/line.log").c_str());
+    rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string Log() const {
+    std::FILE* f = std::fopen((dir_ + "/line.log").c_str(), "r");
+    if (f == nullptr) return "<missing>";
+    std::string text;
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+  }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+TEST(SimLineOnAClock, TimesRelativeToTheProgramStartAndToday) {
+  // The clock of a program started the day before, now at 00:01:40.
+  HandClock clock(86400 + 100, {1996, 7, 5, 6});
+  LineFile file("start 1990-01-01 00:00:00  # ignored here\ntranscript line.log\n"
+                "at +5 ring LL 1\nat 00:10:00 carrier on\nat 1996-07-06 00:00:10 dialtone off\n");
+  auto line = LoadSimLine(file.path(), clock, 2);
+  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 105);
+  clock.Sleep(5);
+  EXPECT_TRUE(line->Status().ring);
+  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 107);  // the end of the burst
+  clock.Sleep(2);
+  EXPECT_FALSE(line->Status().ring);
+  clock.Sleep(600 - 107);
+  EXPECT_TRUE(line->Status().carrier);
+  EXPECT_EQ(line->ReadWaiting(), "\r\nRING\r\n");  // a modem reports rings with Q0
+  line->Write("ATE0Q0\r");
+  EXPECT_EQ(line->ReadWaiting(), "ATE0Q0\r");  // the result comes a moment later
+  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 600.05);
+  clock.Sleep(0.05);
+  EXPECT_EQ(line->ReadWaiting(), "\r\nOK\r\n");
+  EXPECT_DOUBLE_EQ(line->NextChange(), 2 * 86400 + 10);
+  clock.Sleep(86400);
+  line->Write("ATDT;\r");
+  clock.Sleep(3);
+  EXPECT_EQ(line->ReadWaiting(), "\r\nNO DIALTONE\r\n");
+  EXPECT_GE(line->NextChange(), 1e9);  // nothing more scheduled
+  EXPECT_EQ(file.Log(),
+            "1996-07-05\n"
+            "00:01:45.000 LINE RING LL 1\n"
+            "00:01:45.000 COM2 < RING\n"
+            "00:10:00.000 LINE CARRIER ON\n"
+            "00:10:00.000 COM2 > ATE0Q0\n"
+            "00:10:00.050 COM2 < OK\n"
+            "1996-07-06\n"
+            "00:00:10.000 LINE DIALTONE OFF\n"
+            "00:10:00.050 COM2 > ATDT;\n"
+            "00:10:02.050 LINE HANGUP\n"
+            "00:10:02.050 COM2 < NO DIALTONE\n");
+}
+
+TEST(SimLineOnAClock, ABadLineFileIsAScenarioError) {
+  HandClock clock(100, {1996, 7, 5, 6});
+  LineFile file("at +5 ring QQ 1\n");
+  try {
+    LoadSimLine(file.path(), clock, 1);
+    FAIL();
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), file.path() + ":1: expected a known cadence (LL, SS, SL or one defined by cadence)");
+  }
+  EXPECT_THROW(LoadSimLine("/nonexistent/line.scn", clock), ScenarioError);
 }
 
 }  // namespace
