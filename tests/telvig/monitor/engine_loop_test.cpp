@@ -152,6 +152,31 @@ TEST_F(LoopTest, BlankerAfter180SecondsAndAKeyRestoresAndActs) {
   EXPECT_THAT(panels_.With("PRESS"), ElementsAre("14:04:30.000 PRESS 3"));
 }
 
+TEST_F(LoopTest, ClicksActAsTheirHotkeys) {
+  TelvigState state = TrainedState();
+  state.config.wake_up = -1;
+  state.mouse_present = true;
+  panels_.code_at_cell = [](int row, int column) {
+    if (row == 9 && column == 10) return kCodeAltW;  // inside the wake-up panel
+    if (row == 3) return kCodeAltQ;
+    return 0;
+  };
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:01:00 click 13 40\n"  // between the panels: nothing
+      "at 14:02:00 click 9 10\n"
+      "at 14:03:00 click 3 75\n",
+      state);
+  EXPECT_FALSE(out.sim_ended);
+  EXPECT_FALSE(out.result.end_program);
+  EXPECT_THAT(panels_.With("CLICK"),
+              ElementsAre("14:01:00.000 CLICK 13 40", "14:02:00.000 CLICK 9 10",
+                          "14:03:00.000 CLICK 3 75"));
+  EXPECT_THAT(panels_.With("PRESS"), ElementsAre("14:02:00.000 PRESS 1"));
+  // The click on row 3 left at once, after its forced pass.
+  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE")[0].substr(0, 12), "14:03:00.200");
+}
+
 TEST_F(LoopTest, IdleMonitoringSleepsBetweenPasses) {
   // An hour of idle monitoring: one wake-up per pass, no spinning (the
   // simulated machine fails a run that polls without waiting).
