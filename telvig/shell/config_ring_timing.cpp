@@ -91,7 +91,10 @@ bool MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
     if (monitor::RingLineActive(m, modem)) break;
     if (m.events.StopRequested()) throw ui::StopRequest{};
     m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
+    // Clicks are not a way out here; drop them so that none acts on the
+    // menu afterwards.
     m.mouse.TakeMotion();
+    for (int button = 0; button < 3; ++button) m.mouse.TakePressCount(button);
   }
 
   double t[5] = {m.clock.Now(), 0, 0, 0, 0};
