@@ -1,0 +1,104 @@
+// The terminal screen on a pseudo-terminal: what reaches the terminal when
+// a program only prints on the DOS screen, when it draws and restores, and
+// when the terminal is too small.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/linux/devices.h"
+
+namespace tv::host {
+namespace {
+
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+
+// Runs `body` in a child whose terminal is a fresh pty of the given size and
+// returns every byte it wrote there.
+std::string RunOnPty(const std::function<void()>& body, unsigned short rows = 25, unsigned short cols = 80) {
+  struct winsize ws {};
+  ws.ws_row = rows;
+  ws.ws_col = cols;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return "forkpty failed";
+  if (pid == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    body();
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  std::string out;
+  for (;;) {
+    struct pollfd pfd {master, POLLIN, 0};
+    if (::poll(&pfd, 1, 5000) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child is gone
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST(TerminalScreen, DosPrintAloneNeverTakesTheScreen) {
+  const std::string out = RunOnPty([] {
+    TerminalScreen screen(nullptr);
+    screen.DosClear(0x71);
+    screen.DosPrint("Help \x10 \xC9\xCD\xBB\r\n", 0x71);
+    screen.Present();  // nothing drawn: stays on the shell's screen
+  });
+  EXPECT_EQ(out.find(kEnterAlternate), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;34;47mHelp ► ╔═╗"), std::string::npos) << out;
+}
+
+TEST(TerminalScreen, DrawnScreenLeavesForTextPrintedAfterRestore) {
+  const std::string out = RunOnPty([] {
+    TerminalScreen screen(nullptr);
+    screen.Put(1, 1, Cell{0xC9, 0x1F});
+    screen.Put(1, 2, Cell{0xCD, 0x1F});
+    screen.Put(2, 1, Cell{0x10, 0x4E});
+    screen.Present();
+    screen.RestoreDosScreen();
+    screen.DosPrint("Error # 5\r\n", 0x07);
+    screen.Present();  // the program screen does not come back by itself
+  });
+  const std::size_t enter = out.find(kEnterAlternate);
+  const std::size_t frame = out.find("╔═");
+  const std::size_t leave = out.find(kLeaveAlternate);
+  const std::size_t error = out.find("Error # 5");
+  ASSERT_NE(enter, std::string::npos) << out;
+  ASSERT_NE(frame, std::string::npos) << out;
+  ASSERT_NE(leave, std::string::npos) << out;
+  ASSERT_NE(error, std::string::npos) << out;
+  EXPECT_LT(enter, frame);
+  EXPECT_LT(frame, leave);
+  EXPECT_LT(leave, error);
+  EXPECT_NE(out.find("►"), std::string::npos);
+  EXPECT_EQ(out.find(kEnterAlternate, error), std::string::npos);
+}
+
+TEST(TerminalScreen, SmallTerminalGetsTheSizeLine) {
+  const std::string out = RunOnPty(
+      [] {
+        TerminalScreen screen(nullptr);
+        screen.Put(1, 1, Cell{'X', 0x1F});
+        screen.Present();
+      },
+      20, 70);
+  EXPECT_NE(out.find("needs a terminal of 80 x 25"), std::string::npos) << out;
+  EXPECT_EQ(out.find('X'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv::host
