@@ -54,7 +54,14 @@ int RunRinghold(Machine& machine, const std::string& command_tail) {
   // A copy already watching the line answers the identification query.
   if (machine.resident.CopyResident(kTaskName)) return 0;
   // The task owns its copy of the state: on Linux it lives on in another process.
-  machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });
+  try {
+    machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });
+  } catch (const DosError& failure) {
+    // No place to stay resident: the batch file must not believe the line is watched.
+    machine.screen.DosPrint(std::string("Ringhold cannot stay resident (") + failure.what() + ")\r\n",
+                            kCurrentColour);
+    return kExitNotResident;
+  }
   return 0;
 }
 

@@ -17,6 +17,7 @@ inline constexpr double kNeverDeadline = 86401;   // a time of day the clock nev
 inline constexpr int kUsageColour = 3;            // cyan on black
 inline constexpr int kCurrentColour = 7;
 inline constexpr int kExitUsage = 255;
+inline constexpr int kExitNotResident = 1;
 
 enum class ArgumentError { kNone, kEmpty, kMinutes, kPort };
 

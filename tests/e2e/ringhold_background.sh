@@ -16,6 +16,13 @@ grep -qF "        (minutes can be 1-59)" "$tmp/usage" || fail "60 1: no minutes 
 grep -qF "Ringhold (minutes to wait) (comport)" "$tmp/usage" || fail "60 1: no usage in: $(cat "$tmp/usage")"
 [[ -z $(copies) ]] || fail "60 1 left a copy behind"
 
+# Nowhere to keep the lock: an error, not a copy that cannot be found again.
+XDG_RUNTIME_DIR=$tmp/missing timeout 10 "$bin" 5 2 </dev/null >"$tmp/nolock" 2>&1
+rc=$?
+[[ $rc == 1 ]] || fail "missing runtime directory: exit $rc"
+grep -qF "Ringhold cannot stay resident" "$tmp/nolock" || fail "missing runtime directory: $(cat "$tmp/nolock")"
+[[ -z $(run=$tmp/missing copies) ]] || fail "missing runtime directory left a copy behind"
+
 t0=$(now_ms)
 timeout 10 "$bin" 5 2 </dev/null >"$tmp/out1" 2>&1
 rc=$?

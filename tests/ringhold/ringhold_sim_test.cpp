@@ -164,5 +164,24 @@ TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
   EXPECT_FALSE(Mentions(sim.transcript(), "RESTART"));
 }
 
+struct NoRoomToStay : Resident {
+  bool CopyResident(const std::string&) override { return false; }
+  void StayResident(const std::string&, const std::function<void()>&) override {
+    throw DosError(kPathNotFound, 9303, "/run/user/1000/telvigil-ringhold.lock: No such file or directory");
+  }
+};
+
+TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
+  sim::SimMachine sim("start 1996-07-04 14:00:00\n");
+  Machine& m = sim.machine();
+  NoRoomToStay resident;
+  Machine machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
+                  m.printer, m.commands, m.disks, resident, m.restart, m.events};
+  EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
+  EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
+      << sim.Row(1);
+  EXPECT_EQ(m.screen.Get(1, 1).attr, 7);
+}
+
 }  // namespace
 }  // namespace tv::ringhold
