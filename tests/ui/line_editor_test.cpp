@@ -85,6 +85,8 @@ struct EditCase {
   int last_cursor_column;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kEnter = "\r";
 const std::string kDown = std::string("\0P", 2);
 
@@ -187,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"key CTRL-HOME", "key ENTER"}, "llo", 0, "llo.......", 3},
         EditCase{"CtrlHomeAfterTheEndEmpties", "hello", 3, 20, 10, "", kEnter, "", false,
                  {"key END", "key CTRL-HOME", "key ENTER"}, "", 0, "..........", 3},
+        EditCase{"CtrlHomeAfterAScrolledEndShowsTheEmptyField", "abcdefgh", 1, 20, 5, "", kEnter,
+                 "", false, {"key END", "key CTRL-HOME", "key ENTER"}, "", 0, ".....", 3},
+        EditCase{"NoAppendPastTheMaximum", "ab ", 1, 3, 10, "", kEnter, "", false,
+                 {"key TAB", "type \"x\"", "key ENTER"}, "ab ", 1, "b .", 5},
         EditCase{"LeftAtTheStartAndRightAfterTheEndBeep", "ab", 1, 20, 10, "", kEnter, "", false,
                  {"key LEFT", "key END", "key RIGHT", "key ENTER"}, "ab", 2, "ab........", 5},
         EditCase{"RightPastTheLastGoesAfterTheEnd", "ab", 2, 20, 10, "", kEnter, "", false,
