@@ -1,6 +1,13 @@
 #pragma once
 // The toolkit's state, one per program: the window stack, the button table
 // and whether the mouse is used. The program owns it and passes it down.
+//
+//   ui/video.h        ColorAttr, PrintAt, PrintCentred, boxes, ReplaceColour
+//   ui/frames.h       Frame3D, DrawFrame
+//   ui/windows.h      OpenWindow ... CloseWindow
+//   ui/buttons.h      AddButton, WaitButton, press animations, RemoveButton
+//   ui/input.h        mouse driver, ReadKeyCode, ErrorBeep, StopRequest
+//   ui/line_editor.h  EditLine, WordJump
 
 #include <array>
 #include <vector>
