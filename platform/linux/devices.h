@@ -217,6 +217,8 @@ class LinuxPorts : public Ports {
   // Ports whose device has no modem-status lines (it never rings), as
   // "COM1 (/dev/pts/3)", for the warning at the end.
   std::vector<std::string> PortsWithoutStatusLines() const;
+  // Ports whose device the user may not open (not in its group).
+  std::vector<std::string> PortsDenied() const;
   // Loads the sim:FILE lines; a message for the user when one cannot be read.
   std::string LoadSimLines();
   // When the ring indicator of the port should next be looked at.

@@ -376,6 +376,7 @@ void LinuxEvents::WaitInput(double deadline, int ring_port) {
       if (ports_.Status(ring_port).ring) return;
       const double next = ports_.NextRingCheck(ring_port);
       if (next - now < wait) wait = next - now;
+      if (wait < 0.001) wait = 0.001;  // a line with a change due now is looked at again soon, not in a spin
     }
     input_.WaitReadable(wait);
   }
@@ -479,6 +480,10 @@ LinuxMachine::~LinuxMachine() {
   // Said after the screen is back, so that it stays readable.
   for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
     std::fprintf(stderr, "Telvigil: %s has no modem-status lines; a ring cannot be seen there.\n",
+                 port.c_str());
+  }
+  for (const std::string& port : impl_->ports.PortsDenied()) {
+    std::fprintf(stderr, "Telvigil: %s may not be opened by this user (the device's group, often dialout).\n",
                  port.c_str());
   }
 }

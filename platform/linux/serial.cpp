@@ -89,6 +89,7 @@ struct LinuxPorts::Port {
   double next_status_try = 0;
   double next_reopen = 0;
   bool no_status_lines = false;
+  bool denied = false;  // the user may not open the device
   bool icount = true;  // TIOCGICOUNT works
   bool have_count = false;
   int last_rng = 0;
@@ -143,6 +144,14 @@ std::string LinuxPorts::DeviceOf(int port) const {
   return ports_[static_cast<std::size_t>(port - 1)]->device;
 }
 
+std::vector<std::string> LinuxPorts::PortsDenied() const {
+  std::vector<std::string> names;
+  for (const auto& p : ports_) {
+    if (p->denied) names.push_back("COM" + std::to_string(p->number) + " (" + p->device + ")");
+  }
+  return names;
+}
+
 std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
   std::vector<std::string> names;
   for (const auto& p : ports_) {
@@ -164,6 +173,7 @@ void LinuxPorts::Open(const std::string& open_text) {
   const int fd = OpenDevice(p.device, err);
   if (fd < 0) {
     if (Unavailable(err)) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": " + std::strerror(err));
+    if (err == EACCES || err == EPERM) p.denied = true;
     throw DosError(DosErrorFromErrno(err), kPlaceOpen, p.device + ": " + std::strerror(err));
   }
   CloseFd(p.status_fd);  // one descriptor while open
