@@ -234,6 +234,36 @@ TEST_F(ConfigMenuTest, SoundsHighForAnItemLowForNone) {
   EXPECT_EQ(low, 3u) << t;
 }
 
+TEST_F(ConfigMenuTest, ClickedItemFlashesBeforeItRuns) {
+  EXPECT_FALSE(Menu("at 09:05:01 click 15 45\n"));
+  EXPECT_EQ(state.config.maximum_notify_attempts, 4);
+  // A quarter of a second of inverted colours, then the high note.
+  EXPECT_NE(Transcript().find("09:05:01.000 CLICK 15 45\n09:05:01.250 TONE 1000 0.027"),
+            std::string::npos)
+      << Transcript();
+  EXPECT_EQ(Attr(15, 40), 0x71);  // painted back
+}
+
+TEST_F(ConfigMenuTest, ScheduleItemsOpenTheirEditorAndComeBack) {
+  const std::pair<const char*, const char*> items[] = {
+      {"A", "Forwarding Schedule/Numbers"}, {"C", "Notify Schedule/Numbers"},
+      {"E", "Answer, Beep, Hangup Schedule"}, {"N", "Wake Up Schedule/Numbers"},
+      {"P", "Abort Schedule"}};
+  for (const auto& [key, title] : items) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(Menu(std::string("at +1 key ") + key + "\n"));
+    EXPECT_NE(Row(3).find(title), std::string::npos) << Row(3);
+    EXPECT_FALSE(Menu(std::string("at +1 key ") + key + "\nat +1 key G\nat +1 key 4\nat +1 key 0\n"));
+    EXPECT_NE(Row(3).find("Configuration Menu"), std::string::npos) << Row(3);
+    EXPECT_EQ(Row(20), FramedRow({{2, "(G) LL Ring Config : N"}}));
+  }
+  EXPECT_EQ(state.config.forward_schedule[6].off, 60);
+  EXPECT_EQ(state.config.notify_schedule[6].off, 60);
+  EXPECT_EQ(state.config.answer_beep_hangup_schedule[6].off, 60);
+  EXPECT_EQ(state.config.wake_up_schedule[6].off, 60);
+  EXPECT_EQ(state.config.abort_schedule[6].off, 60);
+}
+
 TEST_F(ConfigMenuTest, NineEndsThreeWayMode) {
   state.three_way_mode = true;
   EXPECT_FALSE(Menu("at +1 key 9\n"));
