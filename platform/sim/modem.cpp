@@ -218,7 +218,9 @@ void ModemLine::Write(const std::string& bytes) {
 
 void ModemLine::Receive(char c) {
   if (c == '\r') {
-    Log("COM" + std::to_string(port_) + " >" + (received_.empty() ? "" : " " + Printable(received_)));
+    std::string text = "COM" + std::to_string(port_) + " >";
+    if (!received_.empty()) text.append(" ").append(Printable(received_));
+    Log(text);
     received_.clear();
   } else if (c != '\n' && received_.size() < 1000) {
     received_ += c;

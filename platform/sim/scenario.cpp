@@ -456,7 +456,11 @@ std::string KeyNameOfCode(int code) {
   }
   if (code >= 1 && code <= 26) return std::string("CTRL-") + static_cast<char>('A' + code - 1);
   if (code > 32 && code < 256) return Cp437Glyph(static_cast<std::uint8_t>(code));
-  if (code >= kKeyF1 && code <= kKeyF10) return "F" + std::to_string(code - kKeyF1 + 1);
+  if (code >= kKeyF1 && code <= kKeyF10) {
+    std::string name = "F";
+    name += std::to_string(code - kKeyF1 + 1);
+    return name;
+  }
   if (code > 256) {
     for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
       if (AltScanCode(c) == code - 256) return std::string("ALT-") + c;

@@ -183,7 +183,11 @@ struct Core {
 
   void DumpScreen() {
     Log("SCREEN");
-    for (int row = 1; row <= Screen::kRows; ++row) transcript.Line("|" + Row(row));
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      std::string line = "|";
+      line += Row(row);
+      transcript.Line(line);
+    }
   }
 };
 
@@ -408,7 +412,9 @@ class SimPorts : public Ports {
     std::string& pending = received_[port];
     for (char c : bytes) {
       if (c == '\r') {
-        core_.Log("COM" + std::to_string(port) + " >" + (pending.empty() ? "" : " " + Cp437ToUtf8(pending)));
+        std::string text = "COM" + std::to_string(port) + " >";
+        if (!pending.empty()) text.append(" ").append(Cp437ToUtf8(pending));
+        core_.Log(text);
         pending.clear();
       } else if (c != '\n' && pending.size() < 1000) {
         pending += c;
