@@ -11,3 +11,9 @@ add_executable(telvig_monitor_engine_tests
 )
 target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor GTest::gmock GTest::gtest_main)
 gtest_discover_tests(telvig_monitor_engine_tests)
+
+# Benchmarks on the real clock with a simulated line (not run by CTest).
+if(TELVIGIL_BENCHMARKS)
+  add_executable(telvig_monitor_bench ${CMAKE_CURRENT_LIST_DIR}/bench_monitor.cpp)
+  target_link_libraries(telvig_monitor_bench PRIVATE telvig_monitor)
+endif()

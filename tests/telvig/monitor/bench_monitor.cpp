@@ -1,0 +1,125 @@
+// Benchmarks of the monitoring engine on the real clock with a simulated
+// line (TELVIGIL_COM1=sim:FILE, set here):
+//   idle  SECONDS  CPU time of idle monitoring (goal: under 0.3 s a minute)
+//   rings          measured ring and pause durations against the line's
+// Run from a scratch directory: monitoring writes no log here, but the
+// line files are written to the current directory.
+//
+//   telvig_monitor_bench idle 60
+//   telvig_monitor_bench rings
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/linux/linux.h"
+#include "telvig/config/telvig_state.h"
+#include "telvig/monitor/measure.h"
+#include "telvig/monitor/modem.h"
+#include "telvig/monitor/monitor.h"
+
+namespace {
+
+using namespace tv;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+struct NoPanels : monitor::StatusPanels {
+  void ClearPanels() override {}
+  void AddPanel(monitor::Panel) override {}
+  void SetPanelLine(monitor::Panel, int, const std::string&) override {}
+  void PressAndRelease(monitor::Panel) override {}
+  void PressDown(monitor::Panel) override {}
+  void ShowClock(const std::string&) override {}
+  int CodeAtCell(int, int) override { return 0; }
+  void BlankScreen() override {}
+  void RestoreScreen() override {}
+};
+
+// Asks monitoring to stop once the clock reaches a time.
+struct StopAt : Events {
+  Events& real;
+  Clock& clock;
+  double at;
+  StopAt(Events& e, Clock& c, double t) : real(e), clock(c), at(t) {}
+  void WaitInput(double deadline, int ring_port) override {
+    real.WaitInput(std::min(deadline, at), ring_port);
+  }
+  bool StopRequested() override { return real.StopRequested() || clock.Now() >= at; }
+};
+
+int Idle(double seconds) {
+  std::ofstream("bench_idle_line.txt") << "# an idle line\n";
+  setenv("TELVIGIL_COM1", "sim:bench_idle_line.txt", 1);
+  host::LinuxMachine linux_machine("telvig");
+  Machine& real = linux_machine.machine();
+  // The 4 s modem reset is part of every start; the minute is counted after it.
+  StopAt stop(real.events, real.clock, real.clock.Now() + 4.0 + seconds);
+  Machine m{real.clock, real.screen, real.keyboard, real.mouse, real.speaker, real.ports,
+            real.files, real.printer, real.commands, real.disks, real.resident, real.restart,
+            stop};
+  TelvigState state;
+  NoPanels panels;
+  const double cpu_before = CpuSeconds();
+  const double wall_before = real.clock.Now();
+  monitor::RunMonitor(m, state, panels);
+  std::printf("idle monitoring: %.1f s on the clock, %.3f s CPU\n", real.clock.Now() - wall_before,
+              CpuSeconds() - cpu_before);
+  return 0;
+}
+
+int Rings() {
+  std::ofstream("bench_ring_line.txt") << "cadence LL 2.0 4.0\n"
+                                          "cadence SS 0.8 0.4 0.8 4.0\n"
+                                          "cadence SL 0.4 0.2 0.8 0.2 0.4 4.0\n"
+                                          "at +1 ring LL 2\n"
+                                          "at +20 ring SS 1\n"
+                                          "at +15 ring SL 1\n";
+  setenv("TELVIGIL_COM1", "sim:bench_ring_line.txt", 1);
+  host::LinuxMachine linux_machine("telvig");
+  Machine& m = linux_machine.machine();
+  monitor::Modem modem;
+  monitor::OpenModemPort(m, modem);
+  monitor::MeasureSetup setup;
+  setup.table = {{{2, 4, 2, 4}, {0.8, 0.4, 0.8, 4}, {0.4, 0.2, 0.8, 0.2}}};
+  setup.window = monitor::EndOfCallWindow(setup.table, 1, 0);
+  int last = 0;
+  setup.last_result = &last;
+  struct Expected {
+    const char* name;
+    double ring1, pause1, ring2;
+  };
+  const Expected expected[] = {{"LL", 2.0, 4.0, 2.0}, {"SS", 0.8, 0.4, 0.8}, {"SL", 0.4, 0.2, 0.8}};
+  double worst = 0;
+  for (const Expected& e : expected) {
+    monitor::WaitRingLine(m, modem, true, m.clock.Now() + 60);
+    const monitor::CallMeasurement call = monitor::MeasureCall(m, modem, setup);
+    const double errors[] = {call.ring1 - e.ring1, call.pause1 - e.pause1, call.ring2 - e.ring2};
+    for (double d : errors) worst = std::max(worst, std::fabs(d));
+    std::printf("%s: ring 1 %.4f (%+.4f)  pause 1 %.4f (%+.4f)  ring 2 %.4f (%+.4f)  as %s\n",
+                e.name, call.ring1, errors[0], call.pause1, errors[1], call.ring2, errors[2],
+                monitor::PatternName(call.pattern).c_str());
+  }
+  monitor::CloseModemPort(m, modem);
+  std::printf("largest error: %.1f ms\n", worst * 1000);
+  return worst <= 0.010 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "idle") return Idle(argc > 2 ? std::atof(argv[2]) : 60.0);
+  if (what == "rings") return Rings();
+  std::fprintf(stderr, "usage: %s idle [SECONDS] | rings\n", argv[0]);
+  return 2;
+}
