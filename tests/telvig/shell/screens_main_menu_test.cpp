@@ -163,6 +163,23 @@ TEST(MainMenu, PastAbortTimeFromTheMenuShowsTheMessageAndTheMenuReturns) {
   ExpectRows(screens[1], MenuRows(true));
 }
 
+TEST(MainMenu, AfterAColourChangeThePictureKeepsItsColoursAndNewDrawingUsesTheNewOnes) {
+  // C, then 7 (foreground 1 -> 2) and Z (leave, changes kept in memory).
+  const std::string change = "at +5 key c\nat +2 key 7\nat +2 key Z\n";
+  MenuRun menu = RunMenu(change);
+  ASSERT_FALSE(menu.exited);
+  EXPECT_EQ(menu.state.config.foreground_color, 2);
+  ExpectRows(ScreenRows(menu), MenuRows(true));
+  EXPECT_EQ(RowAttrs(menu.screen(), 22, 14, 16), "71 71 71");
+  EXPECT_EQ(RowAttrs(menu.screen(), 4, 16, 18), "71 71 71");
+  EXPECT_EQ(RowAttrs(menu.screen(), 9, 35, 37), "71 7F 71");
+
+  MenuRun monitoring = RunMenu(change + "at +2 key m\nat +5 screen\n");
+  ASSERT_FALSE(monitoring.exited);
+  EXPECT_EQ(RowText(monitoring.screen(), 3, 27, 53), "►   M O N I T O R I N G   ◄");
+  EXPECT_EQ(RowAttrs(monitoring.screen(), 3, 27, 29), "72 72 72");
+}
+
 TEST(MainMenu, PastAbortTimeWithGoMonitoringEndsWith255) {
   MenuRun run = RunMenu("limit 1996-07-04 14:10:00\n", [](TelvigState& s) {
     s.config.abort = -1;
