@@ -26,7 +26,7 @@ namespace {
 constexpr double kLongestRun = 7 * kDaySeconds;
 // Device polls without the clock moving: past this the program is spinning
 // instead of waiting, which would hang a virtual clock for ever.
-constexpr long kBusyPollLimit = 5'000'000;
+constexpr long kBusyPollLimit = 1'000'000;
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -202,7 +202,11 @@ class VirtualClock : public Clock {
   }
   Date Today() override { return core_.Today(); }
   void Sleep(double seconds) override {
-    if (seconds > 0) core_.AdvanceTo(core_.now + seconds);
+    if (seconds > 0) {
+      core_.AdvanceTo(core_.now + seconds);
+    } else {
+      core_.Poll();
+    }
   }
 
  private:
@@ -431,7 +435,7 @@ class SimPorts : public Ports {
     return HasModem(port) ? core_.line->Status() : ModemLines{};
   }
   double WaitRing(int port, bool active, double deadline) override {
-    core_.polls = 0;
+    core_.Poll();
     while (core_.now < deadline) {
       if (HasModem(port) && core_.line->Status().ring == active) break;
       const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
@@ -559,7 +563,7 @@ class SimEvents : public Events {
  public:
   SimEvents(Core& core, SimPorts& ports) : core_(core), ports_(ports) {}
   void WaitInput(double deadline, int ring_port) override {
-    core_.polls = 0;
+    core_.Poll();  // a wait that is already over does not move the clock
     while (true) {
       if (core_.stop || !core_.keys.empty()) return;
       if (core_.mouse_news) {

@@ -121,17 +121,33 @@ TEST(SimEnd, SignalAsksTheProgramToStop) {
 }
 
 TEST(SimEnd, ABusyWaitingProgramIsReportedInsteadOfHanging) {
-  SimMachine sim(Scenario(""));
-  const int code = RunOnSim(
-      sim,
+  const ProgramMain spinners[] = {
       [](Machine& m, const std::string&) {
         while (!m.keyboard.KeyWaiting()) {
         }
         return 0;
       },
-      "");
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(sim.transcript().find("FAILURE the program polls"), std::string::npos);
+      [](Machine& m, const std::string&) {
+        const double deadline = m.clock.Now() + 1;
+        while (m.clock.Now() < deadline) {
+        }
+        return 0;
+      },
+      [](Machine& m, const std::string&) {
+        const double deadline = m.clock.Now() - 1;  // a deadline already past
+        while (!m.ports.Status(1).ring) m.events.WaitInput(deadline, 1);
+        return 0;
+      },
+      [](Machine& m, const std::string&) {
+        while (m.mouse.TakePressCount(0) == 0) m.clock.Sleep(0);
+        return 0;
+      },
+  };
+  for (const ProgramMain& spin : spinners) {
+    SimMachine sim(Scenario("limit 1996-07-04 15:00:00\n"));
+    EXPECT_EQ(RunOnSim(sim, spin, ""), 1);
+    EXPECT_NE(sim.transcript().find("14:00:00.000 FAILURE the program polls"), std::string::npos);
+  }
 }
 
 TEST(SimKeyboard, ScriptedKeysArriveAtTheirTimes) {

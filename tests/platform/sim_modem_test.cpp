@@ -97,6 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DialToneCase{"at +0.5 dialtone off\n", "ATX3E1Q0DT;", "OK", 4.1},
                       DialToneCase{"at +0.2 dialtone off\nat +0.3 dialtone on\n", "ATE1Q0DT;", "OK", 4.1}));
 
+struct DialTimeCase {
+  const char* command;
+  double seconds;  // from the command to its "OK"
+};
+
+class SimModemDialTime : public ::testing::TestWithParam<DialTimeCase> {};
+
+TEST_P(SimModemDialTime, DiallingTakesItsTime) {
+  const DialTimeCase& c = GetParam();
+  ModemDialogue d("");
+  d.Say("ATE0Q0");
+  const double sent = d.Now();
+  d.m().ports.Write(1, std::string(c.command) + "\r");
+  EXPECT_EQ(d.Listen(c.seconds - 0.01), "") << c.command;
+  EXPECT_EQ(d.Listen(0.02), "\r\nOK\r\n") << c.command;
+  EXPECT_GT(d.Now() - sent, c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SimModemDialTime,
+                         ::testing::Values(DialTimeCase{"ATDT;", 0.5}, DialTimeCase{"ATDT123;", 0.8},
+                                           DialTimeCase{"ATDP123;", 0.5 + 0.8 + 0.9 + 1.0},
+                                           DialTimeCase{"ATDP0;", 0.5 + 1.7},
+                                           DialTimeCase{"ATS8=5DT1,;", 5.6}, DialTimeCase{"ATX3DT;", 2.0},
+                                           DialTimeCase{"ATDT@!*#-;", 0.5 + 1.0 + 0.5 + 0.2}));
+
+TEST(SimModem, ThreeWayDialAnswersTheRingingCallAndStaysOffHook) {
+  ModemDialogue d("at +5 ring LL 4\n");
+  d.Say("ATX4S0=0E0Q1");
+  d.m().ports.WaitRing(1, true, kStart + 60);
+  d.m().ports.WaitRing(1, false, kStart + 60);
+  d.Say("ATX3DT@!,5551212,!;", 1.5 * 19);
+  EXPECT_TRUE(d.Has("14:00:07.000 LINE ANSWER")) << d.transcript();
+  EXPECT_FALSE(d.Has("LINE HANGUP")) << d.transcript();
+  EXPECT_DOUBLE_EQ(d.m().ports.WaitRing(1, true, kStart + 60), kStart + 60);
+  d.Say("ATX3DT9;", 4);
+  d.Say("ATH;", 4);
+  EXPECT_TRUE(d.Has("14:01:04.000 COM1 > ATH;\n14:01:04.000 LINE HANGUP\n")) << d.transcript();
+}
+
 TEST(SimModem, BusyCountAnswersBusyThenTheCallRingsOut) {
   ModemDialogue d("at +1 busy 2\n");
   d.Say("ATE0");
