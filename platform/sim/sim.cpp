@@ -73,8 +73,6 @@ struct MouseModel {
   }
 };
 
-}  // namespace
-
 // The state of the simulated PC and its virtual time.
 struct Core {
   Scenario scenario;
@@ -190,8 +188,6 @@ struct Core {
     }
   }
 };
-
-namespace {
 
 class VirtualClock : public Clock {
  public:

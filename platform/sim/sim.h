@@ -2,6 +2,19 @@
 // The simulated machine: a scenario file drives a virtual clock, scripted
 // keys and mouse, and a simulated Hayes modem on a telephone line with an
 // exchange; everything the program does is written to a transcript.
+//
+// Virtual time moves only when the program waits (Clock::Sleep, a tone,
+// Events::WaitInput, Ports::WaitRing, Keyboard::ReadKey with no key), and
+// then jumps from one scheduled change to the next. A run ends with
+// SimulationEnd{124} when
+//   - the clock would pass the scenario's `limit` (without one: 7 days
+//     after the start),
+//   - ReadKey waits and no key or typed text is left in the scenario,
+//   - WaitInput waits, the scenario has no `limit` and nothing is left in
+//     it (no event ahead, no call ringing, the modem idle).
+// A program that polls a device a million times without the clock moving
+// is spinning instead of waiting: the poll throws std::logic_error, which
+// RunOnSim reports as "FAILURE ..." with exit code 1.
 
 #include <memory>
 #include <stdexcept>
