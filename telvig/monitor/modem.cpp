@@ -91,7 +91,14 @@ void CloseModemPort(Machine& m, Modem& modem) {
 }
 
 void SendCommand(Machine& m, Modem& modem, const std::string& text) {
-  WithPort(m, modem, [&] { m.ports.Write(modem.port, text + "\r"); });
+  // A command is one line: a line end inside a stored number or init string
+  // would start a second command of its own.
+  std::string line;
+  for (char c : text) {
+    if (c != '\r' && c != '\n') line += c;
+  }
+  line += '\r';
+  WithPort(m, modem, [&] { m.ports.Write(modem.port, line); });
 }
 
 void SendEmptyLine(Machine& m, Modem& modem) {

@@ -37,6 +37,13 @@ TEST_F(LoopTest, EmptyInitStringSendsPlainAt) {
   EXPECT_FALSE(out.result.end_program);
 }
 
+TEST_F(LoopTest, ALineEndInsideASettingCannotStartASecondCommand) {
+  TelvigState state = TrainedState();
+  state.config.modem_init_string = "S7=45\rATDT911";
+  const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:00:10 key ALT-Q\n", state);
+  EXPECT_EQ(CommandTexts(out.transcript)[1], "ATS7=45ATDT911");
+}
+
 TEST_F(LoopTest, StartAt235940PassesAtOnceThenAfterMidnightAndReloads) {
   // Wake-up has no number on Thursday, one call at 00:01 on Friday: only the
   // midnight reload can arm it.
