@@ -137,10 +137,12 @@ class TerminalScreen : public Screen {
 class LinuxInput {
  public:
   explicit LinuxInput(LinuxMouse& mouse);
-  // Reads what is waiting (never blocks) and decodes it.
-  void Pump();
-  // Blocks up to `seconds` for input or a signal's wake-up.
-  void WaitReadable(double seconds);
+  // Reads what is waiting (never blocks) and decodes it; without
+  // read_stdin only a held-back Esc whose time ran out comes out.
+  void Pump(bool read_stdin = true);
+  // Blocks up to `seconds` for input or a signal's wake-up; true when
+  // standard input has something.
+  bool WaitReadable(double seconds);
   bool HasKey() const { return !keys_.empty(); }
   int TakeKey();
   void Discard() { keys_.clear(); }

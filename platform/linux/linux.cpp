@@ -275,9 +275,9 @@ constexpr std::size_t kTypeAhead = 64;  // more than the BIOS kept; a paste is n
 
 LinuxInput::LinuxInput(LinuxMouse& mouse) : mouse_(mouse) {}
 
-void LinuxInput::Pump() {
+void LinuxInput::Pump(bool read_stdin) {
   std::vector<InputEvent> events;
-  if (!eof_) {
+  if (!eof_ && read_stdin) {
     terminal::EnsureRaw();
     for (int round = 0; round < 16; ++round) {
       struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
@@ -310,7 +310,7 @@ void LinuxInput::Pump() {
   }
 }
 
-void LinuxInput::WaitReadable(double seconds) {
+bool LinuxInput::WaitReadable(double seconds) {
   struct pollfd fds[2];
   int count = 0;
   if (!eof_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
@@ -323,10 +323,11 @@ void LinuxInput::WaitReadable(double seconds) {
   // Whole milliseconds, rounded up so that a wait never ends early in a loop.
   const double ms = std::ceil(seconds * 1000.0);
   const int timeout = ms > 60000 ? 60000 : (ms < 0 ? 0 : static_cast<int>(ms));
-  if (::poll(fds, static_cast<nfds_t>(count), timeout) > 0 && count > 0 &&
-      fds[count - 1].fd == signals::WakeFd() && (fds[count - 1].revents & POLLIN) != 0) {
+  if (::poll(fds, static_cast<nfds_t>(count), timeout) <= 0) return false;
+  if (count > 0 && fds[count - 1].fd == signals::WakeFd() && (fds[count - 1].revents & POLLIN) != 0) {
     signals::DrainWake();
   }
+  return !eof_ && fds[0].fd == STDIN_FILENO && fds[0].revents != 0;
 }
 
 int LinuxInput::TakeKey() {
@@ -360,9 +361,10 @@ void LinuxKeyboard::DiscardTypeAhead() {
 // ---- the blocking wait ------------------------------------------------------
 
 void LinuxEvents::WaitInput(double deadline, int ring_port) {
+  bool readable = true;  // look at the input at once; later only when poll says so
   for (;;) {
     screen_.Present();
-    input_.Pump();
+    input_.Pump(readable);
     if (signals::StopRequested()) return;
     if (input_.HasKey()) return;
     if (input_.mouse_news()) {
@@ -378,7 +380,7 @@ void LinuxEvents::WaitInput(double deadline, int ring_port) {
       if (next - now < wait) wait = next - now;
       if (wait < 0.001) wait = 0.001;  // a line with a change due now is looked at again soon, not in a spin
     }
-    input_.WaitReadable(wait);
+    readable = input_.WaitReadable(wait);
   }
 }
 

@@ -39,7 +39,10 @@ enum Place : int {
 };
 
 constexpr int kBadFileNumber = 52;
-constexpr double kRingPoll = 0.004;     // seconds between two looks at RI
+constexpr double kRingPoll = 0.004;     // seconds between two looks at RI during a ring wait
+// Between two looks while the program idles: a burst lasts 0.2 s at least,
+// and a PC clock tick was 55 ms; fewer wake-ups keep an idle monitor cheap.
+constexpr double kIdleRingPoll = 0.02;
 constexpr double kRetryPause = 0.5;     // between two attempts on a failing device
 constexpr double kSimStep = 0.05;       // longest sleep on a simulated line
 
@@ -335,7 +338,7 @@ double LinuxPorts::NextRingCheck(int port) {
     return next < now ? now : next;
   }
   if (p.no_status_lines) return now + 1e9;
-  return now + kRingPoll;
+  return now + kIdleRingPoll;
 }
 
 double LinuxPorts::WaitRing(int port, bool active, double deadline) {
@@ -352,7 +355,7 @@ double LinuxPorts::WaitRing(int port, bool active, double deadline) {
     if (active && RingEdgeCounted(p)) return now;
     if (now >= deadline) return now;
     if (stop_ && stop_()) return now;
-    double step = NextRingCheck(port) - now;
+    double step = p.sim_file.empty() ? (p.no_status_lines ? kRetryPause : kRingPoll) : NextRingCheck(port) - now;
     if (step > deadline - now) step = deadline - now;
     if (!p.sim_file.empty() && step > kSimStep) step = kSimStep;
     if (step > kRetryPause) step = kRetryPause;  // look at the stop request now and then
