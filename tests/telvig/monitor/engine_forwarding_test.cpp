@@ -172,6 +172,24 @@ TEST_F(PrivateTest, GivesUpAfter300Seconds) {
   EXPECT_THAT(CommandsStartingWith(out.transcript, "ATE1Q0D"), IsEmpty());
 }
 
+TEST_F(PrivateTest, WindowClosingAfterTheReminderRingStillCancels) {
+  // The reminder ring was seen but no dial tone came before the window
+  // closed at 12:15: the exchange is told to stop forwarding all the same.
+  TelvigState state = Private();
+  state.config.forward_schedule[kThursday] = {480, 735, "5551212"};
+  const Outcome out = Run(
+      "start 1996-07-04 12:00:00\n"
+      "at 12:10:00 ring LL 1\n"
+      "at 12:12:00 ring LL 3\n"
+      "at 12:12:10 dialtone off\n"
+      "at 12:20:00 key ALT-Q\n",
+      state);
+  const auto cancels = CommandsStartingWith(out.transcript, "ATDT73#");
+  ASSERT_EQ(cancels.size(), 2u);
+  EXPECT_EQ(cancels[1].substr(0, 5), "12:16");
+  EXPECT_EQ(panels_.With("LINE 7 4").back().substr(13), "LINE 7 4 |O F F|");
+}
+
 TEST_F(PrivateTest, NoTriggerWhenThePatternDiffersFromTheRingCount) {
   // An "SS" caller ringing twice: 4 bursts, pattern 2.
   TelvigState state = Private();
