@@ -40,9 +40,10 @@ enum Place : int {
 
 constexpr int kBadFileNumber = 52;
 constexpr double kRingPoll = 0.004;     // seconds between two looks at RI during a ring wait
-// Between two looks while the program idles: a burst lasts 0.2 s at least,
-// and a PC clock tick was 55 ms; fewer wake-ups keep an idle monitor cheap.
-constexpr double kIdleRingPoll = 0.02;
+// Between two looks while the program idles: a burst lasts 0.2 s at least
+// and the PC clock ticked every 55 ms, so a ring's start is seen in time
+// with far fewer wake-ups (an idle monitor stays cheap).
+constexpr double kIdleRingPoll = 0.04;
 constexpr double kRetryPause = 0.5;     // between two attempts on a failing device
 constexpr double kSimStep = 0.05;       // longest sleep on a simulated line
 
