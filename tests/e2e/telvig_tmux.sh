@@ -16,6 +16,10 @@ fresh_config
 
 session="telvig-e2e-$$"
 export TMUX_TMPDIR=$tmp
+# The private tmux server goes with the directory, also when ctest's
+# timeout ends the script.
+trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'exit 1' TERM INT
 capture() { tmux capture-pane -p -t "$session"; }
 # wait_for TEXT SECONDS
 wait_for() {
@@ -26,10 +30,7 @@ wait_for() {
   done
   return 1
 }
-finish() {
-  tmux kill-session -t "$session" 2>/dev/null
-  exit $status
-}
+finish() { exit $status; }
 step() {
   if ! wait_for "$1" "${2:-10}"; then
     fail "$3"
