@@ -107,5 +107,27 @@ TEST(MonitoringScreen, BlankAfterThreeMinutesAndAKeyBothRestoresAndActs) {
   ExpectRows(screens[2], expected);
 }
 
+TEST(MonitoringScreen, ClicksOnAPanelFrameActOnTheBlankAreaNothingOnTheTitleFrameEndMonitoring) {
+  MenuRun run = RunMenu(
+      "at +5 click 13 40\n"   // between the panels
+      "at +1 click 9 62\n"    // the notify panel's text area
+      "at +1 screen\n"
+      "at +1 click 9 55\n"    // the notify panel's left border
+      "at +1 screen\n"
+      "at +1 click 3 69\n"    // the title bar's right edge
+      "at +2 screen\n",
+      NotifyOnly);
+  ASSERT_FALSE(run.exited);
+  const auto screens = TranscriptScreens(run.sim->transcript());
+  ASSERT_GE(screens.size(), 3u);
+  std::vector<std::string> untouched = MonitoringRows("p 2:00");
+  PutPanel(untouched, 55,
+           RaisedPanel({"   Notify  Status   ", Blanks(20), Blanks(20), Blanks(9) + "O N" + Blanks(8)}));
+  ExpectRows(screens[0], untouched);
+  EXPECT_EQ(Columns(screens[1][6], 55, 76), "┌" + Rep("─", 20) + "┐") << "pressed down";
+  EXPECT_EQ(Columns(screens[1][10], 55, 76), "│" + Blanks(8) + "O F F" + Blanks(7) + "│");
+  EXPECT_EQ(Columns(screens[2][8], 34, 46), "║ Configure ║") << "back in the menu";
+}
+
 }  // namespace
 }  // namespace tv
