@@ -2,6 +2,7 @@
 # bundled demo's files.
 add_executable(telvig_screens_tests
   ${CMAKE_CURRENT_LIST_DIR}/screens_demo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens_introduction_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens_main_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens_monitoring_test.cpp
 )
