@@ -305,7 +305,8 @@ void NotifyPass(Run& run) {
     if (s.notify_attempts >= run.config.maximum_notify_attempts) collected = "X";
     if (collected.find("BUSY") == std::string::npos) {
       s.notify_pending = false;
-      Line(run, Panel::kNotify, 4, "O N");
+      // As wide as "PENDING", which a shorter text would leave half visible.
+      Line(run, Panel::kNotify, 4, "  O N  ");
     }
     m.clock.Sleep(0.2);
     return;

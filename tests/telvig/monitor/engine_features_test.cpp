@@ -67,9 +67,12 @@ TEST_F(NotifyTest, AttemptsByMinimumMaximumAndBusy) {
     ASSERT_FALSE(checks.empty()) << c.name;
     EXPECT_EQ(checks[0], "14:10:25.700 ATE1Q0DT;") << c.name;
     const auto line4 = Texts(panels_.With("LINE 2 4"));
-    EXPECT_NE(std::find(line4.begin(), line4.end(), "LINE 2 4 |PENDING|"), line4.end()) << c.name;
-    EXPECT_EQ(line4.back(), "LINE 2 4 |  O N  |") << c.name;  // armed again after delivery
-    EXPECT_NE(std::find(line4.begin(), line4.end(), "LINE 2 4 |O N|"), line4.end()) << c.name;
+    const auto pending = std::find(line4.begin(), line4.end(), "LINE 2 4 |PENDING|");
+    ASSERT_NE(pending, line4.end()) << c.name;
+    // Delivery covers all of "PENDING" (a shorter text would leave "PEO NNG").
+    EXPECT_NE(std::find(pending, line4.end(), "LINE 2 4 |  O N  |"), line4.end()) << c.name;
+    EXPECT_EQ(line4.back(), "LINE 2 4 |  O N  |") << c.name;
+    EXPECT_EQ(std::find(line4.begin(), line4.end(), "LINE 2 4 |O N|"), line4.end()) << c.name;
   }
 }
 
