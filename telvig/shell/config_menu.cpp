@@ -327,8 +327,11 @@ struct Menu {
         }
         break;
       case '5': {
+        // The editor starts a non-empty text with its cursor on a character,
+        // never after the end: the last character is the nearest place, and
+        // the field then shows the name's end as the item does.
         const std::string name = c.log_file_name;
-        const int cursor = static_cast<int>(std::min<std::size_t>(name.size(), 12));
+        const int cursor = static_cast<int>(name.size());
         const std::string result = Edit(name, cursor, 9, 25, 64, 12, kMiddleDot, "");
         if (!result.empty()) c.log_file_name = result;
         Print(9, 25, std::string(12, ' '));

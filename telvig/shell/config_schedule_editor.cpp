@@ -116,12 +116,13 @@ struct Editor {
     Print(6 + day, kNumberColumn, number.empty() ? kNumberTemplate : number.substr(0, kNumberWidth));
   }
 
+  // Only the notify schedule has the line's label; the message itself is
+  // put back after an edit on every kind, where the edit field stood.
   void DrawMessage() {
     Print(kMessageRow, kMessageColumn, std::string(80 - kMessageColumn, ' '));
-    if (kind != kNotifySchedule) return;
     const std::string& message = state.config.notify_message;
     Print(kMessageRow, kMessageColumn,
-          message.empty() ? "(none)" : message.substr(0, 80 - kMessageColumn - 1));
+          message.empty() ? "(none)" : message.substr(0, 80 - kMessageColumn));
   }
 
   void DrawScreen() {
@@ -300,12 +301,10 @@ struct Editor {
       case 2:
         NextTens(entry.on);
         DrawMinutes(36, entry.on);
-        Cursor(row, 36);
         break;
       case 5:
         NextTens(entry.off);
         DrawMinutes(56, entry.off);
-        Cursor(row, 56);
         break;
       case 3:
         NextUnits(entry.on);

@@ -337,6 +337,37 @@ TEST_F(ConfigMenuTest, ShowsTheLastTwelveCharactersOfTheLogName) {
                                {40, "(N) Wake up Call Schedule"}}));
 }
 
+TEST_F(ConfigMenuTest, EditFieldsStartWithTheCurrentValue) {
+  struct Case {
+    const char* key;
+    std::string name;
+    std::string init;
+    std::string field;  // the row from the field's column
+    int field_column;
+    int cursor_column;
+  };
+  const std::string dot = "\xE2\x88\x99";  // the fill of the name field
+  const Case cases[] = {
+      // The last 12 characters of a long name, the cursor on its last one.
+      {"5", "C:\\LOGS\\TELEPHON.LOG", "", "TELEPHON.LOG", 25, 36},
+      {"5", "LINEX.LOG", "", "LINEX.LOG" + Repeat(dot, 3), 25, 33},
+      {"K", "LINEX.LOG", "X1", "X1" + Repeat(kSq, 8), 64, 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + c.init);
+    state.config.log_file_name = c.name;
+    state.config.modem_init_string = c.init;
+    EXPECT_FALSE(Menu(std::string("at +1 key ") + c.key + "\n"));
+    const int row = c.key[0] == '5' ? 9 : 6;
+    // Left of the field only the frame at column 1 takes more than a byte.
+    const std::size_t at = static_cast<std::size_t>(c.field_column - 1) + kV.size() - 1;
+    EXPECT_EQ(Row(row).substr(at, c.field.size()), c.field);
+    EXPECT_EQ(m().screen.cursor_row, row);
+    EXPECT_EQ(m().screen.cursor_column, c.cursor_column);
+    EXPECT_TRUE(m().screen.cursor_visible);
+  }
+}
+
 TEST_F(ConfigMenuTest, TrainedPatternShowsY) {
   state.config.ring_timing_table[1] = {0.8f, 0.4f, 0.8f, 4.0f};
   EXPECT_FALSE(Menu(""));

@@ -111,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(Patterns, RingTraining, ::testing::ValuesIn(kTrainCases
 TEST_F(RingTimingTest, ModemInitStringGoesWithTheReset) {
   state.config.modem_init_string = "S7=45";
   ASSERT_TRUE(Time(1, "at 09:05:20 ring LL 3\n"));
-  EXPECT_TRUE(Has("COM1 > ATS7=45")) << Transcript();
+  // Reset: 2 s, ATZ, 2 s, the init string; 2 s more, quiet mode. The third
+  // burst starts at 09:05:32: off-hook then, hang up 2 s later.
+  EXPECT_TRUE(Has("09:05:00.000 COM1 OPEN\n09:05:02.000 COM1 > ATZ\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:04.000 COM1 > ATS7=45\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:06.000 COM1 > ATE0Q1\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:32.000 COM1 > ATH1\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:34.000 COM1 > ATE1Q0H0\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:34.000 COM1 CLOSE\n")) << Transcript();
 }
 
 TEST_F(RingTimingTest, KeyBeforeTheCallStoresNothing) {
@@ -127,7 +134,9 @@ TEST_F(RingTimingTest, CallStoppingBeforeTheThirdBurstGivesUp) {
   EXPECT_EQ(state.config.ring_timing_table, untrained_);
   EXPECT_EQ(Row(6), FramedRow({{15, kV}, {21, "Ringing stopped before the third ring."}, {64, kV}}));
   EXPECT_EQ(Row(7), FramedRow({{15, kV}, {33, "Nothing stored."}, {64, kV}}));
-  EXPECT_TRUE(Has("COM1 > ATE1Q0H0"));
+  EXPECT_EQ(Row(8), FramedRow({{15, kV}, {35, "Press a key"}, {64, kV}}));
+  // The second burst ended at 09:05:28; the third had 15 s to start.
+  EXPECT_TRUE(Has("09:05:43.100 COM1 > ATE1Q0H0")) << Transcript();
   EXPECT_FALSE(Has("ATH1"));
   EXPECT_TRUE(Has("COM1 CLOSE"));
 }
@@ -185,6 +194,11 @@ TEST_F(RingTimingTest, SearchWithoutAModemGivesFive) {
   ASSERT_TRUE(Search("ports 1 2\nmodem none\nat 09:05:15 key ENTER\nat 09:05:25 key ENTER\n"));
   EXPECT_EQ(state.config.comport, 5);
   EXPECT_GE(took_, 10.0);
+  // Per port: 0.2 s after the open one "AT", then 5 s for the answer.
+  EXPECT_TRUE(Has("09:05:00.000 COM1 OPEN\n09:05:00.200 COM1 > AT\n")) << Transcript();
+  EXPECT_TRUE(Has("09:05:05.201 COM1 CLOSE\n09:05:05.201 COM2 OPEN\n09:05:05.401 COM2 > AT\n"))
+      << Transcript();
+  EXPECT_FALSE(Has("TONE")) << Transcript();
 }
 
 TEST_F(RingTimingTest, SearchFromTheMenuRedrawsThePort) {

@@ -212,6 +212,27 @@ TEST_F(ScheduleEditorTest, NotifyMessageEditedOrKept) {
   ASSERT_TRUE(Edit(4, "at +1 key 8\nat +1 key ESC\nat +1 type \"7\"\nat +1 key ENTER\n"
                       "at +1 key 0\n"));
   EXPECT_EQ(state.config.notify_message, "7");
+  // There, as on the notify schedule, the message is shown where it was edited.
+  EXPECT_FALSE(Edit(4, "at +1 key 8\nat +1 key ESC\nat +1 type \"12\"\nat +1 key ENTER\n"));
+  EXPECT_EQ(Row(18), FramedRow({{47, "12"}}));
+}
+
+TEST_F(ScheduleEditorTest, CursorAfterEachCommand) {
+  struct Case {
+    const char* keys;  // after Monday is chosen
+    int column;
+  };
+  const Case cases[] = {
+      {"", 7},    {"1", 34},  {"3", 37},  {"4", 54},  {"6", 57},
+      // The tens keys redraw the minutes and leave the cursor where it was.
+      {"12", 34}, {"32", 37}, {"45", 54}, {"65", 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_FALSE(Edit(1, std::string("at +1 key B\nat +1 type \"") + c.keys + "\"\n"));
+    EXPECT_EQ(m().screen.cursor_row, 8);
+    EXPECT_EQ(m().screen.cursor_column, c.column);
+  }
 }
 
 TEST_F(ScheduleEditorTest, MouseSelectsDaysAndFields) {
