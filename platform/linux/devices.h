@@ -29,6 +29,10 @@ class LinuxClock : public Clock {
   void Sleep(double seconds) override;
   // Called before every sleep (the machine presents the screen there).
   std::function<void()> before_wait;
+  // Set in a resident task: a stop request ends a sleep early, so that the
+  // task sees StopRequested at once instead of at its next wake-up. The
+  // programs' own loops keep sleeps that last their full time.
+  bool wake_on_stop = false;
 
  private:
   double start_of_day_ = 0;  // seconds since midnight at start

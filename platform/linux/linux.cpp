@@ -156,7 +156,22 @@ Date LinuxClock::Today() {
 
 void LinuxClock::Sleep(double seconds) {
   if (before_wait) before_wait();
-  SleepMonotonic(seconds);
+  if (!wake_on_stop || signals::WakeFd() < 0) {
+    SleepMonotonic(seconds);
+    return;
+  }
+  // The stop signal writes to the wake pipe, so a signal that comes just
+  // before the poll still ends it.
+  const double until = MonotonicSeconds() + seconds;
+  while (!signals::StopRequested()) {
+    const double left = until - MonotonicSeconds();
+    if (!(left > 0)) return;
+    struct timespec span {};
+    span.tv_sec = static_cast<time_t>(left);
+    span.tv_nsec = static_cast<long>((left - static_cast<double>(span.tv_sec)) * 1e9);
+    struct pollfd pfd {signals::WakeFd(), POLLIN, 0};
+    if (::ppoll(&pfd, 1, &span, nullptr) > 0) signals::DrainWake();
+  }
 }
 
 // ---- mouse ------------------------------------------------------------------
@@ -468,6 +483,7 @@ LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_un
     terminal::SetOwned(false);
     m.screen.Detach();
     signals::RenewWake();  // the parent's wake-ups are not ours
+    m.clock.wake_on_stop = true;
   };
   const std::string problem = m.ports.LoadSimLines();
   if (!problem.empty()) {

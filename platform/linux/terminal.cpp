@@ -127,11 +127,11 @@ int AnsiColour(int dos) {
 std::string AnsiAttr(int attr) {
   const int fg = attr & 15;
   const int bg = (attr >> 4) & 7;
-  std::string sgr = "\x1b[0;";
-  sgr += std::to_string((fg & 8) != 0 ? 90 + AnsiColour(fg) : 30 + AnsiColour(fg));
-  sgr += ";" + std::to_string(40 + AnsiColour(bg));
-  if ((attr & 0x80) != 0) sgr += ";5";
-  sgr += "m";
+  // snprintf rather than string sums: GCC 12 at -O2/-O3 reports a false
+  // -Wrestrict on ";" + std::to_string(...).
+  char sgr[40];
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%d%sm", (fg & 8) != 0 ? 90 + AnsiColour(fg) : 30 + AnsiColour(fg),
+                40 + AnsiColour(bg), (attr & 0x80) != 0 ? ";5" : "");
   return sgr;
 }
 

@@ -225,9 +225,14 @@ void ModemLine::Receive(char c) {
   } else if (c != '\n' && received_.size() < 1000) {
     received_ += c;
   }
-  // Any character ends a dial or an answer; it then counts as command input,
-  // so a command line sent to abort also takes effect.
-  if (phase_ != Phase::kCommand) Abort();
+  // Any character ends a dial or an answer and is used up doing so, as on a
+  // Hayes modem: the rest of a command line sent to abort lacks its "AT"
+  // and is ignored.
+  if (phase_ != Phase::kCommand) {
+    Abort();
+    command_.clear();
+    return;
+  }
   if (c == '\n') return;
   if (echo_) Send(std::string(1, c), false, 0);
   if (c == '\r') {

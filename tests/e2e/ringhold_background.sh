@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A real background run: the program returns at once with 0, one copy stays
 # behind holding the lock, a second run finds it and ends without a second
-# copy, and a stopped copy leaves the way free for a new one. Takes about
-# 30 s: a copy notices the stop at its next wake-up.
+# copy, and a stopped copy ends at once and leaves the way free for a new
+# one.
 set -u
 . "$(dirname "$0")/ringhold_lib.sh"
 
@@ -43,10 +43,10 @@ took=$(( $(now_ms) - t0 ))
 sleep 1
 [[ "$(copies)" == "$first" ]] || fail "after the second run: copies '$(copies | tr '\n' ' ')', expected '$first'"
 
-# Stopped as a user would: the copy ends at its next wake-up, within 30 s,
-# and takes its lock file with it.
+# Stopped as a user would: the copy ends at once, not at its next wake-up
+# 30 s later, and takes its lock file with it.
 kill "$(cat "$lock")"
-wait_copies 40 0 || fail "the copy did not stop when killed"
+wait_copies 3 0 || fail "the copy did not stop within 3 s of being killed"
 [[ ! -e $lock ]] || fail "the stopped copy left $lock behind"
 
 # The lock went with the stopped copy: a new run installs again.

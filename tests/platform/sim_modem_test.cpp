@@ -162,10 +162,11 @@ TEST(SimModem, AnyCharacterAbortsADialAndHangsUp) {
   EXPECT_EQ(d.Listen(0.01), "\r\nNO CARRIER\r\n");
   EXPECT_TRUE(d.Has("COM1 >\n")) << d.transcript();
   EXPECT_TRUE(d.Has("LINE HANGUP")) << d.transcript();
-  // The aborting characters are a command line of their own.
+  // The aborting character is used up: what follows it lacks its "AT" and
+  // does nothing, so the settings stay as they were.
   d.Say("ATDT5551212", 1.0);
   EXPECT_EQ(d.Say("ATE0Q1", 1.0), "\r\nNO CARRIER\r\n");
-  EXPECT_EQ(d.Say("AT", 1.0), "");
+  EXPECT_EQ(d.Say("AT", 1.0), "\r\nOK\r\n");
   EXPECT_LT(sent, kStart + 2);
 }
 
