@@ -206,6 +206,8 @@ bool InputDecoder::DecodeOne(bool force, std::vector<InputEvent>& out) {
     }
     if (second == 'O') {
       if (final == 'M') return key(kKeyEnter, length);  // keypad Enter
+      // rxvt sends Ctrl + arrow as SS3 with a lower-case final.
+      if (final >= 'a' && final <= 'd') return key(CursorKey(static_cast<char>(final - 32), true), length);
       return key(CursorKey(final, CtrlModifier(Params(params))), length);
     }
     if (!params.empty() && params[0] == '<') {  // SGR mouse: CSI < b ; x ; y M/m
@@ -220,6 +222,7 @@ bool InputDecoder::DecodeOne(bool force, std::vector<InputEvent>& out) {
     }
     const std::vector<int> v = Params(params);
     if (final == '~') return key(v.empty() ? 0 : TildeKey(v[0], CtrlModifier(v)), length);
+    if (final == '^') return key(v.empty() ? 0 : TildeKey(v[0], true), length);  // rxvt: Ctrl + editing key
     if (final == 'Z') return key(kKeyShiftTab, length);
     return key(CursorKey(final, CtrlModifier(v)), length);
   }

@@ -41,6 +41,7 @@ TEST(InputDecoder, KeySequences) {
       {"Shift-Tab", "\x1b[Z", {kKeyShiftTab}},
       {"Ctrl-arrows", "\x1b[1;5C\x1b[1;5D", {kKeyCtrlRight, kKeyCtrlLeft}},
       {"Ctrl-Home/End", "\x1b[1;5H\x1b[1;5F", {kKeyCtrlHome, kKeyCtrlEnd}},
+      {"Ctrl keys rxvt", "\x1bOc\x1bOd\x1b[7^\x1b[8^", {kKeyCtrlRight, kKeyCtrlLeft, kKeyCtrlHome, kKeyCtrlEnd}},
       {"Shift-arrow is the arrow", "\x1b[1;2C", {kKeyRight}},
       {"Alt-Q", "\x1bq", {272}},
       {"Alt-Q upper", "\x1bQ", {272}},
