@@ -236,10 +236,14 @@ struct Menu {
       left = 78;
       right = 79;
     }
+    // Painted back as it was: an item is in the normal colours, but the
+    // columns 78-79 of a click beside every item may be the frame's.
+    ui::CellBuffer under;
+    ui::SaveBox(screen(), row, left, 1, right - left + 1, under);
     ui::MouseHide(m);
     ui::PaintBox(screen(), row, left, 1, right - left + 1, Inverted());
     m.clock.Sleep(0.25);
-    ui::PaintBox(screen(), row, left, 1, right - left + 1, Normal());
+    ui::RestoreBox(screen(), row, left, 1, right - left + 1, under);
     ui::MouseShow(m);
     return screen().Get(row, left + 1).ch;
   }

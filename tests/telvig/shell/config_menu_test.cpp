@@ -244,6 +244,16 @@ TEST_F(ConfigMenuTest, ClickedItemFlashesBeforeItRuns) {
   EXPECT_EQ(Attr(15, 40), 0x71);  // painted back
 }
 
+TEST_F(ConfigMenuTest, ClickOnTheBottomFrameFlashesItsCornerAndKeepsItsColour) {
+  EXPECT_FALSE(Menu("at 09:05:01 click 24 40\nat 09:05:03 key 1\nat 09:05:04 screen\n"));
+  EXPECT_NE(Transcript().find("09:05:01.250 TONE 50 0.165"), std::string::npos) << Transcript();
+  EXPECT_EQ(state.config.comport, 2);
+  // The light side of the sunken frame, also in the picture the next
+  // cycle puts back.
+  EXPECT_EQ(Attr(24, 78), 0x7F);
+  EXPECT_EQ(Attr(24, 79), 0x7F);
+}
+
 TEST_F(ConfigMenuTest, ScheduleItemsOpenTheirEditorAndComeBack) {
   const std::pair<const char*, const char*> items[] = {
       {"A", "Forwarding Schedule/Numbers"}, {"C", "Notify Schedule/Numbers"},
