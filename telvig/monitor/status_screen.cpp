@@ -61,9 +61,22 @@ void StatusScreen::AddPanel(Panel panel) {
 
 int StatusScreen::PanelNumber(Panel panel) const { return numbers_[Index(panel)]; }
 
+void StatusScreen::DrawOnPanelScreen(const std::function<void()>& draw) {
+  if (!blanked_) {
+    draw();
+    return;
+  }
+  // Nothing presents the screen in between: the user sees only black.
+  Screen& screen = tk_.m.screen;
+  ui::RestoreBox(screen, 1, 1, Screen::kRows, Screen::kColumns, blanked_cells_);
+  draw();
+  ui::SaveBox(screen, 1, 1, Screen::kRows, Screen::kColumns, blanked_cells_);
+  ui::FillBox(screen, 1, 1, Screen::kRows, Screen::kColumns, ' ', 0);
+}
+
 void StatusScreen::SetPanelLine(Panel panel, int line, const std::string& text) {
   const int number = PanelNumber(panel);
-  if (number != 0) ui::SetButtonLine(tk_, number, line, 2, text);
+  if (number != 0) DrawOnPanelScreen([&] { ui::SetButtonLine(tk_, number, line, 2, text); });
 }
 
 void StatusScreen::PressAndRelease(Panel panel) {
@@ -77,7 +90,7 @@ void StatusScreen::PressDown(Panel panel) {
 }
 
 void StatusScreen::ShowClock(const std::string& text) {
-  DrawClockBox(tk_.m.screen, normal_attribute_, text);
+  DrawOnPanelScreen([&] { DrawClockBox(tk_.m.screen, normal_attribute_, text); });
 }
 
 int StatusScreen::CodeAtCell(int row, int column) {

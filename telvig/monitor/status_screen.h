@@ -9,6 +9,7 @@
 // normal colours, so clicks there do nothing.
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "telvig/monitor/status_panels.h"
@@ -58,6 +59,10 @@ class StatusScreen : public StatusPanels {
   bool blanked() const { return blanked_; }
 
  private:
+  // Draws on the screen, or while it is blanked into the saved screen, so
+  // the blank screen stays blank and the one put back is up to date.
+  void DrawOnPanelScreen(const std::function<void()>& draw);
+
   ui::Toolkit& tk_;
   int normal_attribute_;
   std::array<int, kPanelCount + 1> numbers_{};  // by Panel value; 0 unused

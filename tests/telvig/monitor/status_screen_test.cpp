@@ -249,5 +249,22 @@ TEST(StatusScreenBlanker, BlankClearsBlackAndRestorePutsEverythingBack) {
   EXPECT_TRUE(before == after);
 }
 
+TEST(StatusScreenBlanker, LinesAndClockDrawnWhileBlankGoIntoTheSavedScreen) {
+  Fixture f;
+  f.panels.ClearPanels();
+  f.panels.AddPanel(Panel::kNotify);
+  f.panels.ShowClock("p 2:05");
+  f.panels.BlankScreen();
+  f.panels.SetPanelLine(Panel::kNotify, 4, "PENDING");
+  f.panels.ShowClock("p 2:06");
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(f.screen().Get(r, c), (Cell{' ', 0})) << r << "," << c;
+  }
+  f.panels.RestoreScreen();
+  EXPECT_EQ(f.Row(3, 71, 78), "│p 2:06│");
+  EXPECT_EQ(f.Row(11, 55, 76), "║" + Blanks(7) + "PENDING" + Blanks(6) + "║");
+  EXPECT_EQ(RowAttrs(f.screen(), 3, 71, 72), "78 71");
+}
+
 }  // namespace
 }  // namespace tv::monitor

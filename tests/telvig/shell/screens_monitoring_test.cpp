@@ -107,6 +107,26 @@ TEST(MonitoringScreen, BlankAfterThreeMinutesAndAKeyBothRestoresAndActs) {
   ExpectRows(screens[2], expected);
 }
 
+TEST(MonitoringScreen, WhatChangesWhileBlankedStaysOffTheBlankScreenAndShowsWhenRestored) {
+  // Blank from 14:03; the passes of 14:04 and 14:05 move the clock on and
+  // switch notify off when its window closes at 14:04.
+  MenuRun run = RunMenu(
+      "at 14:05:30 screen\n"
+      "at 14:05:40 key x\n"
+      "at 14:05:41 screen\n",
+      [](TelvigState& s) {
+        NotifyOnly(s);
+        s.config.notify_schedule[kThursday - 1].off = 14 * 60 + 4;
+      });
+  const auto screens = TranscriptScreens(run.sim->transcript());
+  ASSERT_GE(screens.size(), 2u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(screens[0][r], Blanks(80)) << "blank row " << r + 1;
+  std::vector<std::string> expected = MonitoringRows("p 2:05");
+  PutPanel(expected, 55,
+           RaisedPanel({"   Notify  Status   ", Blanks(20), Blanks(20), Blanks(8) + "O F F" + Blanks(7)}));
+  ExpectRows(screens[1], expected);
+}
+
 TEST(MonitoringScreen, ClicksOnAPanelFrameActOnTheBlankAreaNothingOnTheTitleFrameEndMonitoring) {
   MenuRun run = RunMenu(
       "at +5 click 13 40\n"   // between the panels
