@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "telvig/config/config.h"
@@ -106,12 +106,12 @@ std::string Trained(const Configuration& c, int pattern) {
 }
 
 std::string DelayText(float delay) {
-  // One digit, the point, one decimal; wider values do not fit the place.
-  const double rounded = static_cast<double>(delay);
-  if (!(rounded > -0.05 && rounded < 9.95)) return "?.?";
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%3.1f", rounded < 0 ? 0.0 : rounded);
-  return buffer;
+  // One digit, the point, one decimal, a half rounded up (.25 shows 0.3);
+  // wider values do not fit the place.
+  const double tenths = std::floor(static_cast<double>(delay) * 10.0 + 0.5);
+  if (!(tenths >= 0 && tenths <= 99)) return "?.?";
+  const int whole = static_cast<int>(tenths);
+  return std::to_string(whole / 10) + "." + std::to_string(whole % 10);
 }
 
 std::string LastCharacters(const std::string& text, std::size_t count) {
