@@ -42,6 +42,10 @@ command -v tmux >/dev/null 2>&1 || exit 77
 unset TELVIGIL_SIM
 session="telvig-startup-$$"
 export TMUX_TMPDIR=$tmp
+# The private tmux server goes with the directory, also when ctest's
+# timeout ends the script.
+trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'exit 1' TERM INT
 capture() { tmux capture-pane -p -t "$session"; }
 wait_for() {
   for _ in $(seq 1 50); do
