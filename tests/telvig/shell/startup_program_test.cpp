@@ -56,7 +56,11 @@ class StartupProgram : public ::testing::Test {
     };
     screens.port_not_found = [this](Machine&, TelvigState&, int port) { port_not_found_ = port; };
     return sim::RunOnSim(
-        *sim_, [&](Machine& m, const std::string& command_tail) { return RunTelvig(m, command_tail, screens); },
+        *sim_,
+        [&](Machine& m, const std::string& command_tail) {
+          if (before_start_) before_start_(m);
+          return RunTelvig(m, command_tail, screens);
+        },
         tail);
   }
 
@@ -83,6 +87,7 @@ class StartupProgram : public ::testing::Test {
   int menu_attr_ = -1;
   int menu_border_ = -1;
   std::function<void(Machine&, TelvigState&)> menu_action_;
+  std::function<void(Machine&)> before_start_;
 };
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
@@ -204,6 +209,13 @@ TEST_F(StartupProgram, IntroductionOnFirstRunAndOnRequest) {
     EXPECT_EQ(introductions_, k.introductions);
     EXPECT_EQ(sim_->machine().files.ProgramAttributes(), 0) << "the first-run mark is cleared";
   }
+  // An attribute that cannot be read (-1): the introduction, and the
+  // clearing is tried.
+  introductions_ = 0;
+  before_start_ = [](Machine& m) { m.files.SetProgramAttributes(-1); };
+  EXPECT_EQ(Run("", "firstrun no\n"), 0);
+  EXPECT_EQ(introductions_, 1);
+  EXPECT_EQ(sim_->machine().files.ProgramAttributes(), 0);
 }
 
 TEST_F(StartupProgram, WaysOutThroughTheFailureHandler) {
