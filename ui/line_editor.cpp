@@ -76,9 +76,12 @@ int WordJump(int position, const std::string& text) {
     if (p > 1 && IsBreak(text, p - 1)) {
       --p;
       while (p >= 1 && IsBreak(text, p)) --p;
+      if (p < 1) return 1;
     }
-    while (p >= 1 && !IsBreak(text, p)) --p;
-    return p + 1;
+    // Look left of p, not at p: a cursor on the blank after a word goes to
+    // that word's start, never on to the next one.
+    while (p > 1 && !IsBreak(text, p - 1)) --p;
+    return std::max(p, 1);
   }
   return 0;
 }
@@ -118,7 +121,7 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
   }
 
   const int start_length = static_cast<int>(e.text.size());
-  if (start_length == 0) {
+  if (start_length == 0 || cursor == kCursorAfterEnd) {
     e.c = 0;
   } else {
     e.c = (cursor >= 1 && cursor <= start_length) ? cursor : 1;
@@ -216,7 +219,6 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
         } else {
           e.text = e.c <= length ? e.text.substr(static_cast<std::size_t>(e.c - 1)) : "";
           e.c = 1;
-          if (e.text.empty()) e.c = 0;
         }
         break;
       case kKeyCtrlEnd:

@@ -37,6 +37,10 @@ TEST(WordJump, ForwardsAndBackwards) {
       {"  ab", -3, 1},          // only breaks before the word
       {"  ab", -4, 3},
       {"   ", -3, 1},            // all breaks
+      {"ab cd", -3, 1},          // on the blank after a word: that word's start
+      {"hello ", -6, 1},
+      {"ab, cd", -4, 1},
+      {"ab cd", -4, 1},          // on a word's start: the previous word's
       {"", 1, 0},
   };
   for (const Case& c : cases) {
@@ -191,6 +195,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"key END", "key CTRL-HOME", "key ENTER"}, "", 0, "..........", 3},
         EditCase{"CtrlHomeAfterAScrolledEndShowsTheEmptyField", "abcdefgh", 1, 20, 5, "", kEnter,
                  "", false, {"key END", "key CTRL-HOME", "key ENTER"}, "", 0, ".....", 3},
+        EditCase{"CtrlHomePastTheEndKeepsTheCursorOnTheFirstPlace", "ab", 2, 20, 10, "", kEnter,
+                 "", false, {"type \"x\"", "key CTRL-HOME", "key LEFT", "type \"y\"", "key ENTER"},
+                 "y", 1, "y.........", 4},
+        EditCase{"StartAfterTheEnd", "abc", kCursorAfterEnd, 20, 10, "", kEnter, "", false,
+                 {"key ENTER"}, "abc", 0, "abc.......", 6},
+        EditCase{"StartAfterTheEndAppends", "abc", kCursorAfterEnd, 20, 10, "", kEnter, "", false,
+                 {"type \"d\"", "key ENTER"}, "abcd", 0, "abcd......", 7},
+        EditCase{"StartAfterTheEndOfAFullField", "abcdefghijkl", kCursorAfterEnd, 64, 12, "",
+                 kEnter, "", false, {"key ENTER"}, "abcdefghijkl", 0, "abcdefghijkl", 14},
+        EditCase{"StartAfterTheEndShowsTheEnd", "abcdefghijklmnop", kCursorAfterEnd, 64, 12, "",
+                 kEnter, "", false, {"key ENTER"}, "abcdefghijklmnop", 0, "efghijklmnop", 14},
+        EditCase{"OtherStartingCursorsTakeTheFirst", "abc", 4, 20, 10, "", kEnter, "", false,
+                 {"type \"x\"", "key ENTER"}, "xbc", 0, "xbc.......", 4},
         EditCase{"NoAppendPastTheMaximum", "ab ", 1, 3, 10, "", kEnter, "", false,
                  {"key TAB", "type \"x\"", "key ENTER"}, "ab ", 1, "b .", 5},
         EditCase{"LeftAtTheStartAndRightAfterTheEndBeep", "ab", 1, 20, 10, "", kEnter, "", false,
