@@ -84,6 +84,7 @@ struct Core {
   std::unique_ptr<ModemLine> line;
   long polls = 0;
   bool stop = false;
+  bool resident = false;  // a resident task runs: a stop ends its sleeps
   bool finished = false;
   std::deque<int> keys;
   MouseModel mouse;
@@ -198,11 +199,17 @@ class VirtualClock : public Clock {
   }
   Date Today() override { return core_.Today(); }
   void Sleep(double seconds) override {
-    if (seconds > 0) {
-      core_.AdvanceTo(core_.now + seconds);
-    } else {
+    if (!(seconds > 0)) {
       core_.Poll();
+      return;
     }
+    const double until = core_.now + seconds;
+    if (!core_.resident) {
+      core_.AdvanceTo(until);
+      return;
+    }
+    // As on Linux, a resident task's sleep ends with a stop request.
+    while (!core_.stop && core_.now < until) core_.AdvanceTo(std::min(until, core_.NextScriptTime()));
   }
 
  private:
@@ -536,7 +543,9 @@ class SimResident : public Resident {
   bool CopyResident(const std::string&) override { return false; }
   void StayResident(const std::string& name, const std::function<void()>& task) override {
     core_.Log("RESIDENT " + name);
+    core_.resident = true;
     task();
+    core_.resident = false;
   }
 
  private:

@@ -140,11 +140,11 @@ TEST(ResidentLifeTest, GoesResidentAndRestartsAtTheFirstWakeUpAfterTheWaitOrTheC
   }
 }
 
-TEST(ResidentLifeTest, AStopEndsTheTaskAtItsNextWakeUpWithoutARestart) {
+TEST(ResidentLifeTest, AStopEndsTheTaskAtOnceWithoutARestart) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\nmodem 2\nat 14:01:10 signal TERM\n");
   EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, "1 2"), 0);
   EXPECT_EQ(FindRestarts(sim.transcript()).count, 0) << sim.transcript();
-  EXPECT_NE(sim.transcript().find("14:01:30.000 EXIT 0"), std::string::npos) << sim.transcript();
+  EXPECT_NE(sim.transcript().find("14:01:10.000 EXIT 0"), std::string::npos) << sim.transcript();
 }
 
 // A resident copy answers the identification query: nothing new goes
