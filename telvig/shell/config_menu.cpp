@@ -331,11 +331,10 @@ struct Menu {
         }
         break;
       case '5': {
-        // The editor starts a non-empty text with its cursor on a character,
-        // never after the end: the last character is the nearest place, and
-        // the field then shows the name's end as the item does.
+        // Typing goes on after the name; a name that fills the field exactly
+        // starts on its last character instead.
         const std::string name = c.log_file_name;
-        const int cursor = static_cast<int>(name.size());
+        const int cursor = name.size() == 12 ? 12 : ui::kCursorAfterEnd;
         const std::string result = Edit(name, cursor, 9, 25, 64, 12, kMiddleDot, "");
         if (!result.empty()) c.log_file_name = result;
         Print(9, 25, std::string(12, ' '));

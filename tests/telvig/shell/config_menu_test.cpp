@@ -181,6 +181,13 @@ const KeyCase kKeyCases[] = {
      "at +1 key K\nat +1 key ESC\nat +1 key ENTER\n",
      [](const Configuration& c) { return static_cast<int>(c.modem_init_string.size()); }, 0, 6, 40,
      "(K) Extra Modem Init : \"\"             "},
+    {"Item5TypingAppends", [](Configuration&) {}, "at +1 key 5\nat +1 type \"X\"\nat +1 key ENTER\n",
+     [](const Configuration& c) { return c.log_file_name == "LINEX.LOGX" ? 1 : 0; }, 1, 9, 2,
+     "(5) Name of Log File : LINEX.LOGX"},
+    {"Item5FullNameOverwritesItsEnd", [](Configuration& c) { c.log_file_name = "TELEPHON.LOG"; },
+     "at +1 key 5\nat +1 type \"X\"\nat +1 key ENTER\n",
+     [](const Configuration& c) { return c.log_file_name == "TELEPHON.LOX" ? 1 : 0; }, 1, 9, 2,
+     "(5) Name of Log File : TELEPHON.LOX"},
     {"Item5EmptiedKeepsName", [](Configuration&) {}, "at +1 key 5\nat +1 key ESC\nat +1 key ENTER\n",
      [](const Configuration& c) { return c.log_file_name == "LINEX.LOG" ? 1 : 0; }, 1, 9, 2,
      "(5) Name of Log File : LINEX.LOG"},
@@ -361,9 +368,12 @@ TEST_F(ConfigMenuTest, EditFieldsStartWithTheCurrentValue) {
   };
   const std::string dot = "\xE2\x88\x99";  // the fill of the name field
   const Case cases[] = {
-      // The last 12 characters of a long name, the cursor on its last one.
+      // After the end: a long name shows its last 12 characters and the
+      // cursor stands on the field's last cell.
       {"5", "C:\\LOGS\\TELEPHON.LOG", "", "TELEPHON.LOG", 25, 36},
-      {"5", "LINEX.LOG", "", "LINEX.LOG" + Repeat(dot, 3), 25, 33},
+      {"5", "LINEX.LOG", "", "LINEX.LOG" + Repeat(dot, 3), 25, 34},
+      // Exactly 12: on the last character.
+      {"5", "TELEPHON.LOG", "", "TELEPHON.LOG", 25, 36},
       {"K", "LINEX.LOG", "X1", "X1" + Repeat(kSq, 8), 64, 65},
   };
   for (const Case& c : cases) {
