@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,61 @@ TEST(TerminalScreen, SmallTerminalGetsTheSizeLine) {
       20, 70);
   EXPECT_NE(out.find("needs a terminal of 80 x 25"), std::string::npos) << out;
   EXPECT_EQ(out.find('X'), std::string::npos);
+}
+
+TEST(TerminalScreen, DosPrintColours) {
+  struct Case {
+    int attr;
+    const char* sgr;
+  };
+  // DOS counts blue, green, cyan, red; ANSI red, green, yellow, blue. Bright
+  // foregrounds are 90-97, bit 7 blinks.
+  const Case cases[] = {
+      {0x03, "\x1b[0;36;40m"}, {0x07, "\x1b[0;37;40m"}, {0x1E, "\x1b[0;93;44m"},
+      {0x4C, "\x1b[0;91;41m"}, {0x8F, "\x1b[0;97;40;5m"}, {0x62, "\x1b[0;32;43m"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = RunOnPty([&c] {
+      TerminalScreen screen(nullptr);
+      screen.DosPrint("colour\r\n", c.attr);
+    });
+    EXPECT_NE(out.find(std::string(c.sgr) + "colour\x1b[0m"), std::string::npos) << c.attr << ": " << out;
+  }
+}
+
+TEST(TerminalScreen, LargerTerminalShowsTheBorderColourAroundTheScreen) {
+  const auto run = [](int border) {
+    return RunOnPty(
+        [border] {
+          TerminalScreen screen(nullptr);
+          screen.border = border;
+          screen.Put(1, 1, Cell{'X', 0x07});
+          screen.Present();
+        },
+        30, 100);
+  };
+  const std::string blue = "\x1b[44m";  // background blue on xterm
+  EXPECT_NE(run(1).find(blue), std::string::npos);
+  EXPECT_EQ(run(0).find(blue), std::string::npos);
+}
+
+TEST(TerminalScreen, ResizedToFullSizeShowsTheScreenAgain) {
+  const std::string out = RunOnPty(
+      [] {
+        TerminalScreen screen(nullptr);
+        screen.Put(1, 1, Cell{'X', 0x1F});
+        screen.Present();
+        struct winsize ws {};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ::ioctl(STDOUT_FILENO, TIOCSWINSZ, &ws);
+        screen.Resized();
+        screen.Present();
+      },
+      20, 70);
+  const std::size_t small = out.find("needs a terminal of 80 x 25");
+  ASSERT_NE(small, std::string::npos) << out;
+  EXPECT_NE(out.find('X', small), std::string::npos) << out;
 }
 
 }  // namespace
