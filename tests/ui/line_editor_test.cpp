@@ -253,6 +253,31 @@ TEST(EditLine, InsertModeShowsABlockCursor) {
   EXPECT_EQ(keyboard.views[2].cursor_first_line, 5);
 }
 
+TEST(EditLine, DelInScreenColumnOneShowsTheWordBefore) {
+  SimToolkit t("at +1 key LEFT\nat +2 key LEFT\nat +3 key LEFT\nat +4 key LEFT\nat +5 key DEL\n"
+               "at +6 key DEL\nat +7 key ENTER\n");
+  Machine& sim = t.sim.machine();
+  WatchingKeyboard keyboard(sim.keyboard, sim.screen);
+  Machine m{sim.clock, sim.screen, keyboard, sim.mouse, sim.speaker, sim.ports, sim.files,
+            sim.printer, sim.commands, sim.disks, sim.resident, sim.restart, sim.events};
+  Toolkit tk(m, true);
+  // No prompt at column 1: the field's first cell is screen column 1.
+  const std::string result =
+      EditLine(tk, "one two three", 11, 5, 1, "", 7, 20, 5, 7, '.', "\r", "", "", false);
+  EXPECT_EQ(result, "one twthree");
+  ASSERT_EQ(keyboard.views.size(), 7u);
+  EXPECT_EQ(keyboard.views[0].row.substr(0, 5), "o thr");
+  EXPECT_EQ(keyboard.views[0].cursor_column, 5);
+  EXPECT_EQ(keyboard.views[4].row.substr(0, 5), "o thr");
+  EXPECT_EQ(keyboard.views[4].cursor_column, 1) << "the cursor on the field's first cell";
+  // Del there deletes the o and shows the field from the start of "tw"; the
+  // second, in column 3, deletes the blank and keeps the view.
+  EXPECT_EQ(keyboard.views[5].row.substr(0, 5), "tw th");
+  EXPECT_EQ(keyboard.views[5].cursor_column, 3);
+  EXPECT_EQ(keyboard.views[6].row.substr(0, 5), "twthr");
+  EXPECT_EQ(keyboard.views[6].cursor_column, 3);
+}
+
 TEST(EditLine, PromptAtTheTextCursorAndAFieldPastTheEdge) {
   SimToolkit t("at +1 type \"abcdefg\"\nat +2 key ENTER\n");
   t.screen().cursor_row = 10;
