@@ -696,6 +696,12 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     c.private_forwarding = 0;
   }
   ReadClock(run);
+  // The weekday was read when the program started; the menu may have been
+  // left open past midnight since. The day of this reading is the day the
+  // first pass compares with, so a start just before midnight whose first
+  // pass falls after it still reloads.
+  state.weekday = m.clock.Today().weekday;
+  s.pass_day = DayOf(Now(run));
   state.error_context = kContextMonitor;
 
   run.modem.port = c.comport;
@@ -734,7 +740,6 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     ReloadEnabledFlags(run);
     CreateStatusPanels(run);
     s.next_pass = Now(run);
-    s.pass_day = DayOf(Now(run));
     if (state.mouse_present) {
       m.mouse.Show();
       s.cursor_shown = true;
@@ -761,6 +766,8 @@ PastAbort CheckPastAbortTime(Machine& m, TelvigState& state) {
   int minutes = 0, hour = -99, minute = 0;
   std::string label;
   SplitTimeOfDay(m.clock, minutes, hour, minute, label);
+  // Today's abort time, also when the menu was left open past midnight.
+  state.weekday = m.clock.Today().weekday;
   const Configuration& c = state.config;
   if (c.abort == 0 || !AbortTimeReached(c.abort_schedule, state.weekday, minutes)) {
     state.monitoring_start_up_request = false;

@@ -131,11 +131,12 @@ class EngineTest : public ::testing::Test {
     return state;
   }
 
-  // Runs monitoring once; the weekday comes from the scenario's date.
-  Outcome Run(const std::string& scenario, TelvigState& state) {
+  // Runs monitoring once; the weekday comes from the scenario's date unless
+  // stale_weekday names another (as left by a start before midnight).
+  Outcome Run(const std::string& scenario, TelvigState& state, int stale_weekday = 0) {
     sim_ = std::make_unique<sim::SimMachine>(scenario, "scenario");
     Machine& m = sim_->machine();
-    state.weekday = m.clock.Today().weekday;
+    state.weekday = stale_weekday != 0 ? stale_weekday : m.clock.Today().weekday;
     panels_.m = &m;
     panels_.calls.clear();
     Outcome outcome;

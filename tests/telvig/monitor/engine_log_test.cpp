@@ -86,6 +86,19 @@ TEST_F(CallLogTest, SaveAppendsLineByLineWithLineEnds) {
   EXPECT_EQ(ReadFile("LINEX.LOG"), kNewLine);
 }
 
+TEST_F(CallLogTest, SaveKeepsALogNamedLikeItsOwnArchive) {
+  // LIN96704.LOG last written on 4 July 1996 would be archived as itself.
+  for (const char* name : {"LIN96704.LOG", "lin96704.log"}) {
+    WriteFile(name, "OLD LINE\r\n");
+    Stamp(name, 1996, 7, 4);
+    TelvigState state = Logging(2);
+    state.config.log_file_name = name;
+    Run(kOneCall, state);
+    EXPECT_EQ(ReadFile(name), std::string("OLD LINE\r\n") + kNewLine) << name;
+    std::filesystem::remove(name);
+  }
+}
+
 TEST_F(CallLogTest, SaveWithoutALogOpensAnEmptyOne) {
   TelvigState state = Logging(2);
   Run("start 1996-07-04 14:00:00\nat 14:01:00 key ALT-Q\n", state);

@@ -73,6 +73,34 @@ TEST_F(LoopTest, StartAt235940PassesAtOnceThenAfterMidnightAndReloads) {
                           "00:01:58.400 LINE 1 4 |   O F F   |"));  // on = off: one call
 }
 
+TEST_F(LoopTest, TheWeekdayFollowsTheDateWhenMonitoringStarts) {
+  // Friday's wake-up call at 00:01 is the only one in the week.
+  struct Case {
+    const char* name;
+    std::string start;
+    int stale_weekday;  // what the program read when it started; 0: today's
+  };
+  const Case cases[] = {
+      // The menu was left open from Thursday evening into Friday.
+      {"started on Thursday, monitoring on Friday", "1996-07-05 00:00:10", 5},
+      // The first pass comes after the reset, past midnight: it reloads.
+      {"first pass after midnight", "1996-07-04 23:59:58", 0},
+  };
+  for (const Case& c : cases) {
+    TelvigState state = TrainedState();
+    state.config.wake_up = -1;
+    state.config.wake_up_schedule[5] = {1, 1, "5550000"};  // Friday
+    const Outcome out =
+        Run("start " + c.start + "\nat 1996-07-05 00:03:00 key ALT-Q\n", state, c.stale_weekday);
+    EXPECT_EQ(state.weekday, 6) << c.name;
+    std::vector<std::string> calls;
+    for (const std::string& text : CommandTexts(out.transcript)) {
+      if (text.rfind("ATE1Q0S8=2D", 0) == 0) calls.push_back(text);
+    }
+    EXPECT_THAT(calls, ElementsAre("ATE1Q0S8=2DT5550000,,,,9191,9191")) << c.name;
+  }
+}
+
 TEST_F(LoopTest, MissingPortShowsTheLineWaitsForAKeyAndReturns) {
   TelvigState state = TrainedState();
   state.config.comport = 4;
