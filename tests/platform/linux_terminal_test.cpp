@@ -133,8 +133,9 @@ TEST(TerminalScreen, LargerTerminalShowsTheBorderColourAroundTheScreen) {
         30, 100);
   };
   const std::string blue = "\x1b[44m";  // background blue on xterm
-  EXPECT_NE(run(1).find(blue), std::string::npos);
-  EXPECT_EQ(run(0).find(blue), std::string::npos);
+  const std::string with_blue = run(1), with_black = run(0);
+  EXPECT_NE(with_blue.find(blue), std::string::npos) << with_blue;
+  EXPECT_EQ(with_black.find(blue), std::string::npos) << with_black;
 }
 
 TEST(TerminalScreen, ResizedToFullSizeShowsTheScreenAgain) {
