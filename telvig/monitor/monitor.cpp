@@ -165,9 +165,17 @@ void ScheduledForwarding(Run& run) {
   }
 }
 
+// Private forwarding shares the forwarding schedule: with scheduled
+// forwarding on as well (a file the menu would not write) the line is
+// forwarded all through the window anyway, and a private caller's give-up
+// would cancel the scheduled forwarding. Scheduled forwarding wins.
+bool PrivateForwardingConfigured(const Run& run) {
+  return run.config.private_forwarding != 0 && run.config.forwarding == 0;
+}
+
 void PrivateWindow(Run& run) {
   MonitorState& s = run.s;
-  const bool configured = run.config.private_forwarding != 0;
+  const bool configured = PrivateForwardingConfigured(run);
   const bool window = ForwardWindow(run);
   if ((configured && s.private_window_open && !window) ||
       (!s.private_enabled && !run.state.three_way_mode)) {
@@ -415,7 +423,7 @@ void ReloadEnabledFlags(Run& run) {
   s.forwarding_enabled = run.config.forwarding != 0;
   s.notify_enabled = run.config.notify != 0;
   s.answer_beep_hangup_enabled = run.config.answer_beep_hangup != 0;
-  s.private_enabled = run.config.private_forwarding != 0;
+  s.private_enabled = PrivateForwardingConfigured(run);
   s.three_way_enabled = run.state.three_way_mode;
 }
 
@@ -642,7 +650,7 @@ void CreateStatusPanels(Run& run) {
     Line(run, Panel::kAbort, 4, run.state.ring_switch_entries.empty() ? "Ring - OFF" : "Ring - ON");
   }
   // Forwarding and private forwarding share a place; the menu never turns
-  // both on, and a file that does gets the forwarding panel.
+  // both on, and a file that does gets scheduled forwarding and its panel.
   if (c.forwarding != 0) {
     Add(run, Panel::kForwarding);
     Line(run, Panel::kForwarding, 4, "O N");

@@ -204,6 +204,24 @@ TEST_F(PrivateTest, NoTriggerWhenThePatternDiffersFromTheRingCount) {
   EXPECT_EQ(on[0].substr(0, 5), "12:11");
 }
 
+TEST_F(PrivateTest, WithScheduledForwardingAlsoOnOnlyTheScheduleActs) {
+  // A one-ring caller in the window: the line is forwarded already, and
+  // giving up after 300 s must not cancel the scheduled forwarding.
+  TelvigState state = Private();
+  state.config.forwarding = -1;
+  const Outcome out = Run(
+      "start 1996-07-04 12:00:00\n"
+      "at 12:10:00 ring LL 1\n"
+      "at 12:20:00 key ALT-Q\n",
+      state);
+  const auto on = CommandsStartingWith(out.transcript, "ATDT72#");
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_EQ(on[0].substr(0, 5), "12:00");
+  EXPECT_THAT(CommandsStartingWith(out.transcript, "ATDT73#"),
+              ElementsAre("12:00:04.500 ATDT73#", "12:20:00.500 ATDT73#"));
+  EXPECT_THAT(panels_.With("ADD"), ElementsAre("12:00:04.000 ADD 6"));
+}
+
 TEST_F(PrivateTest, OutsideTheWindowNothingHappens) {
   TelvigState state = Private();
   state.config.forward_schedule[kThursday] = {780, 1020, "5551212"};  // from 13:00
