@@ -438,6 +438,11 @@ void Midnight(Run& run) {
   if (!WakeUpDay(run).number.empty()) {
     s.wake_up_armed = run.config.wake_up != 0;
     if (s.wake_up_armed) Line(run, Panel::kWakeUp, 4, "    O N    ");
+  } else if (s.wake_up_armed) {
+    // Yesterday's calls may have left it armed: a day without a number has
+    // none, or the tones would be dialled on their own.
+    s.wake_up_armed = false;
+    Line(run, Panel::kWakeUp, 4, "   O F F   ");
   }
 }
 

@@ -248,6 +248,20 @@ TEST_F(WakeUpTest, DisarmedForTheDay) {
   }
 }
 
+TEST_F(WakeUpTest, ADayWithoutANumberIsNotArmedAfterMidnight) {
+  // Thursday's calls leave it armed; Friday has times but no number.
+  TelvigState state = WakeUp(600, 602, "5550000");
+  state.config.wake_up_schedule[kThursday + 1] = {600, 602, ""};
+  const Outcome out =
+      Run("start 1996-07-04 09:59:00\nat 1996-07-05 10:10:00 key ALT-Q\n", state);
+  std::vector<std::string> calls;
+  for (const std::string& text : CommandTexts(out.transcript)) {
+    if (text.rfind("ATE1Q0S8=2D", 0) == 0) calls.push_back(text);
+  }
+  EXPECT_EQ(calls, std::vector<std::string>(3, "ATE1Q0S8=2DT5550000,,,,9191,9191"));
+  EXPECT_EQ(Texts(panels_.With("LINE 1 4")).back(), "LINE 1 4 |   O F F   |");
+}
+
 TEST_F(WakeUpTest, LocalAlarmRingsTheSpeakerForThirtySeconds) {
   TelvigState state = WakeUp(600, 600, "5550000");
   state.local_alarm = true;
