@@ -44,6 +44,7 @@ TEST_F(NotifyTest, AttemptsByMinimumMaximumAndBusy) {
     int minimum, maximum;
     std::string line;  // extra scenario lines
     std::size_t dials;
+    std::string later = "";  // lines after the first call
   };
   const Case cases[] = {
       {"defaults 3/3, line free: three calls", 3, 3, "", 3},
@@ -51,11 +52,15 @@ TEST_F(NotifyTest, AttemptsByMinimumMaximumAndBusy) {
       {"1/5, busy twice then free: three calls", 1, 5, "at 14:00:00 busy 2\n", 3},
       {"1/2, always busy: two calls, then delivered", 1, 2, "at 14:00:00 busy 9\n", 2},
       {"1/5, line free: one call", 1, 5, "", 1},
+      // The first attempt is over by 14:10:40; the second call starts the
+      // count again, so three more calls follow.
+      {"3/3, a second answering-machine call while pending", 3, 3, "", 4,
+       "at 14:10:50 ring LL 4\n"},
   };
   for (const Case& c : cases) {
     TelvigState state = Notify(c.minimum, c.maximum);
     const Outcome out = Run("start 1996-07-04 14:00:00\n" + c.line +
-                                "at 14:10:00 ring LL 4\n"
+                                "at 14:10:00 ring LL 4\n" + c.later +
                                 "at 14:25:00 key ALT-Q\n",
                             state);
     const auto dials = Starting(Commands(out.transcript), "ATQDT5557777#123");

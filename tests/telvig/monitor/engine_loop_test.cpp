@@ -2,6 +2,7 @@
 // leaving, the port-not-found line, stop requests and the screen blanker.
 
 #include "tests/telvig/monitor/engine_harness.h"
+#include "telvig/monitor/modem.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -98,6 +99,39 @@ TEST_F(LoopTest, TheWeekdayFollowsTheDateWhenMonitoringStarts) {
       if (text.rfind("ATE1Q0S8=2D", 0) == 0) calls.push_back(text);
     }
     EXPECT_THAT(calls, ElementsAre("ATE1Q0S8=2DT5550000,,,,9191,9191")) << c.name;
+  }
+}
+
+TEST_F(LoopTest, DialToneCheckWindowAndHangUp) {
+  struct Case {
+    const char* name;
+    int type_of_dial;
+    bool dial_tone;
+    const char* hang_up;  // when "ATE0Q1H" goes out
+  };
+  // The check starts at 14:00:10 and asks 1.1 s later; without an answer
+  // the window is 4 s from 0.1 s (pulse: 8.1 s) after the question.
+  const Case cases[] = {
+      {"tone, no dial tone", 1, false, "14:00:15.300 ATE0Q1H"},
+      {"pulse, no dial tone", 2, false, "14:00:23.300 ATE0Q1H"},
+      {"tone, dial tone", 1, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    sim_ = std::make_unique<sim::SimMachine>(
+        std::string("start 1996-07-04 14:00:10\n") + (c.dial_tone ? "" : "at 14:00:10 dialtone off\n"));
+    Machine& m = sim_->machine();
+    Modem modem;
+    modem.type_of_dial = c.type_of_dial;
+    OpenModemPort(m, modem);
+    EXPECT_EQ(CheckDialTone(m, modem), c.dial_tone) << c.name;
+    const auto commands = Commands(sim_->transcript());
+    ASSERT_EQ(commands.size(), 2u) << c.name;
+    EXPECT_EQ(commands[0], std::string("14:00:11.100 ATE1Q0D") + (c.type_of_dial == 2 ? "P;" : "T;"))
+        << c.name;
+    if (c.hang_up != nullptr) {
+      EXPECT_EQ(commands[1], c.hang_up) << c.name;
+    }
+    EXPECT_EQ(commands[1].substr(13), "ATE0Q1H") << c.name;
   }
 }
 
