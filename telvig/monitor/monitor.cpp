@@ -444,6 +444,9 @@ void Midnight(Run& run) {
     s.wake_up_armed = false;
     Line(run, Panel::kWakeUp, 4, "   O F F   ");
   }
+  // The panel names today's abort time, which is a new one now.
+  Line(run, Panel::kConfigurationAbort, 4,
+       TimeOfDayText(TodayAbortTime(run.config.abort_schedule, Weekday(run))));
 }
 
 void SchedulerPass(Run& run) {

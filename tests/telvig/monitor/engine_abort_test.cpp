@@ -150,6 +150,21 @@ TEST_F(AbortTest, NoConfigurationAbortOnADayWithAbortTimeZero) {
   EXPECT_EQ(Texts(panels_.With("LINE 4 4")).front(), "LINE 4 4 |a12:00|");
 }
 
+TEST_F(AbortTest, AfterMidnightThePanelAndTheRuleUseTheNewDay) {
+  // Thursday has no abort; Friday's is 00:05.
+  TelvigState state = TrainedState();
+  state.config.abort = -1;
+  state.config.abort_schedule[kThursday] = {0, 0, ""};
+  state.config.abort_schedule[kThursday + 1] = {0, 5, ""};
+  const Outcome out = Run("start 1996-07-04 23:58:00\nat 1996-07-05 00:10:00 key ALT-Q\n", state);
+  EXPECT_TRUE(out.result.end_program);
+  EXPECT_EQ(out.result.exit_code, 255);
+  EXPECT_THAT(Texts(panels_.With("LINE 4 4")),
+              ElementsAre("LINE 4 4 |a12:00|", "LINE 4 4 |a12:05|",
+                          // the cancel sequence before the exit
+                          "LINE 4 4 |existing...|", "LINE 4 4 |   O F F   |"));
+}
+
 class PastAbortTimeTest : public EngineTest {
  protected:
   PastAbort Check(const std::string& scenario, TelvigState& state) {
