@@ -113,19 +113,6 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   Fail(place, name, err);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string ReadHost(int place, const std::string& name, const std::string& host) {
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailOpen(place, name, host, errno);
@@ -151,7 +138,7 @@ void WriteHost(int place, const std::string& name, const std::string& host, cons
   if (IsDirectory(host)) throw DosError(kPathFileAccess, place, name + ": is a directory");
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   if (fd < 0) FailOpen(place, name, host, errno);
-  if (!WriteAll(fd, bytes)) {
+  if (!WriteAllToFd(fd, bytes)) {
     const int err = errno;
     ::close(fd);
     Fail(place, name, err);
@@ -417,6 +404,19 @@ void PosixFiles::SetProgramAttributes(int attributes) {
   if (fd < 0) return;
   ::futimens(fd, nullptr);
   ::close(fd);
+}
+
+bool WriteAllToFd(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace tv

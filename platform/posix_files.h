@@ -55,4 +55,8 @@ class PosixFiles : public Files {
 std::string DriveDirectoryFromEnvironment(char letter);
 std::string DriveDeviceFromEnvironment(char letter);
 
+// Writes every byte to the descriptor, going on after EINTR and short
+// writes; false on an error (errno tells which).
+bool WriteAllToFd(int fd, const std::string& bytes);
+
 }  // namespace tv

@@ -33,19 +33,6 @@ enum Place : int {
 
 constexpr int kOutOfMemory = 7;
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void DevNull(int target, int flags) {
   const int fd = ::open("/dev/null", flags);
   if (fd >= 0 && fd != target) {
@@ -114,7 +101,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
   ::close(report[1]);
   if (input != nullptr) {
     ::close(feed[0]);
-    WriteAll(feed[1], *input);  // a command that stops reading shows in its status
+    WriteAllToFd(feed[1], *input);  // a command that stops reading shows in its status
     ::close(feed[1]);
   }
   int err = 0;
@@ -142,7 +129,7 @@ void LinuxPrinter::Print(const std::string& cp437_text) {
     // A device (or a file): the printer gets the code page's own bytes.
     const int fd = ::open(prn.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(errno));
-    const bool ok = WriteAll(fd, cp437_text);
+    const bool ok = WriteAllToFd(fd, cp437_text);
     const int err = errno;
     ::close(fd);
     if (!ok) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(err));
@@ -252,7 +239,7 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
     DevNull(STDERR_FILENO, O_WRONLY);
     if (::ftruncate(fd, 0) == 0) {
       const std::string pid = std::to_string(::getpid()) + "\n";
-      WriteAll(fd, pid);
+      WriteAllToFd(fd, pid);
     }
     try {
       task();

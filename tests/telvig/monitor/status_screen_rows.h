@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "tests/ui/ui_test_util.h"
 
 namespace tv::screens_testing {
 
 // Columns first..last of a row, each glyph in UTF-8.
 inline std::string RowText(const Screen& screen, int row, int first = 1, int last = 80) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += Cp437Glyph(screen.Get(row, c).ch);
-  return text;
+  return ui::testing::TextOf(screen, row, first, last);
 }
 
 // A glyph (or any text) n times.
@@ -27,27 +26,11 @@ inline std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n
 
 // Attributes of columns first..last as two hex digits each, blank-separated.
 inline std::string RowAttrs(const Screen& screen, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", screen.Get(row, c).attr);
-    if (!out.empty()) out += ' ';
-    out += hex;
-  }
-  return out;
+  return ui::testing::Attrs(screen, row, first, last);
 }
 
 // The attribute n times in the form of RowAttrs.
-inline std::string SameAttrs(int attr, int n) {
-  std::string out;
-  char hex[4];
-  std::snprintf(hex, sizeof hex, "%02X", attr & 0xFF);
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) out += ' ';
-    out += hex;
-  }
-  return out;
-}
+inline std::string SameAttrs(int attr, int n) { return ui::testing::Same(attr, n); }
 
 // Every SCREEN of a transcript: 25 rows of 80 UTF-8 glyphs each (the "|"
 // in front of each row dropped).
