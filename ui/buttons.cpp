@@ -154,10 +154,7 @@ int WaitButton(Toolkit& tk) {
   if (tk.mouse_present) MouseShow(m);
   int result = 0;
   while (result == 0) {
-    int pending = 0;
-    if (tk.mouse_present) {
-      for (int button = 0; button < 3; ++button) pending += m.mouse.TakePressCount(button);
-    }
+    const int pending = tk.mouse_present ? TakeAllPresses(m) : 0;
     const bool key = m.keyboard.KeyWaiting();
     if (!key && pending == 0) {
       WaitForInput(m);

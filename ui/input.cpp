@@ -42,6 +42,12 @@ void MouseMoveTo(Machine& m, int row, int column) { m.mouse.MoveTo(Grid(column),
 
 bool MousePressed(Machine& m, int button) { return m.mouse.TakePressCount(button) > 0; }
 
+int TakeAllPresses(Machine& m) {
+  int presses = 0;
+  for (int button = 0; button < 3; ++button) presses += m.mouse.TakePressCount(button);
+  return presses;
+}
+
 bool MouseClickWithin(Machine& m, double seconds, int button) {
   m.mouse.TakePressCount(button);
   m.clock.SleepUntil(m.clock.Now() + seconds);
@@ -58,12 +64,7 @@ void MouseColourCursor(Machine& m) { m.mouse.SetTextPointer(false, 0xFFFF, 0x770
 bool MouseMoved(Machine& m) { return m.mouse.TakeMotion(); }
 
 void WaitAnyInput(Machine& m) {
-  for (;;) {
-    int presses = 0;
-    for (int button = 0; button < 3; ++button) presses += m.mouse.TakePressCount(button);
-    if (presses > 0 || m.keyboard.KeyWaiting()) return;
-    WaitForInput(m);
-  }
+  while (TakeAllPresses(m) == 0 && !m.keyboard.KeyWaiting()) WaitForInput(m);
 }
 
 int ReadKeyCode(Machine& m) {

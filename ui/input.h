@@ -21,12 +21,16 @@ void MouseState(Machine& m, int& row, int& column, int& buttons);
 void MouseMoveTo(Machine& m, int row, int column);
 // Pressed since the last look (the driver's count is reset).
 bool MousePressed(Machine& m, int button);
+// Presses of the left, right and middle buttons since the last look, all
+// three counts reset.
+int TakeAllPresses(Machine& m);
 // Pressed during a wait of the given seconds.
 bool MouseClickWithin(Machine& m, double seconds, int button);
 void MouseBlockCursor(Machine& m, int first_line, int last_line);
 void MouseColourCursor(Machine& m);
 bool MouseMoved(Machine& m);
-// Returns when a mouse button was pressed or a key is waiting; takes neither.
+// Returns when a mouse button was pressed or a key is waiting. The key stays
+// waiting; the press counts are reset.
 void WaitAnyInput(Machine& m);
 
 // Waits for a key and returns its code (a character, or 256 + scan code).
