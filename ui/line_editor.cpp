@@ -113,12 +113,8 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
     FieldCell(row, column, static_cast<int>(i), r, col);
     screen.Put(r, col, Cell{static_cast<std::uint8_t>(prompt[i]), static_cast<std::uint8_t>(prompt_colour)});
   }
-  int field_row = row;
-  int field_column = column + static_cast<int>(prompt.size());
-  if (field_column > Screen::kColumns) {
-    field_row = row + 1;
-    field_column -= Screen::kColumns;
-  }
+  int field_row = 0, field_column = 0;
+  FieldCell(row, column, static_cast<int>(prompt.size()), field_row, field_column);
 
   const int start_length = static_cast<int>(e.text.size());
   if (start_length == 0 || cursor == kCursorAfterEnd) {
