@@ -238,8 +238,7 @@ struct Watched {
   explicit Watched(SimToolkit& t, int row, int column)
       : sim(t.sim.machine()),
         speaker(sim.speaker, sim.screen, row, column),
-        m{sim.clock, sim.screen, sim.keyboard, sim.mouse, speaker, sim.ports, sim.files,
-          sim.printer, sim.commands, sim.disks, sim.resident, sim.restart, sim.events},
+        m(testing::With(sim, speaker)),
         tk(m) {}
   Machine& sim;
   WatchingSpeaker speaker;

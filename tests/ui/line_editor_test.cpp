@@ -72,6 +72,19 @@ class WatchingKeyboard : public Keyboard {
   Screen& screen_;
 };
 
+// A toolkit on the simulated machine whose keys go through a WatchingKeyboard.
+struct Watched {
+  explicit Watched(SimToolkit& t)
+      : sim(t.sim.machine()),
+        keyboard(sim.keyboard, sim.screen),
+        m(testing::With(sim, keyboard)),
+        tk(m, t.tk.mouse_present) {}
+  Machine& sim;
+  WatchingKeyboard keyboard;
+  Machine m;
+  Toolkit tk;
+};
+
 struct EditCase {
   const char* name;
   std::string text;
@@ -107,16 +120,14 @@ TEST_P(EditLineTest, KeySequences) {
   std::string events;
   for (const std::string& key : c.keys) events += "at +1 " + key + "\n";
   SimToolkit t(events);
-  Machine& sim = t.sim.machine();
-  WatchingKeyboard keyboard(sim.keyboard, sim.screen);
-  Machine m{sim.clock, sim.screen, keyboard, sim.mouse, sim.speaker, sim.ports, sim.files,
-            sim.printer, sim.commands, sim.disks, sim.resident, sim.restart, sim.events};
-  Toolkit tk(m, t.tk.mouse_present);
+  Watched w(t);
+  Machine& sim = w.sim;
+  WatchingKeyboard& keyboard = w.keyboard;
   sim.screen.cursor_row = 20;
   sim.screen.cursor_column = 7;
   const int shape = sim.screen.cursor_first_line;
 
-  const std::string result = EditLine(tk, c.text, c.cursor, 5, 1, "> ", 0x0E, c.maximum, c.width,
+  const std::string result = EditLine(w.tk, c.text, c.cursor, 5, 1, "> ", 0x0E, c.maximum, c.width,
                                       0x70, '.', c.exit_keys, c.return_keys, c.allowed, c.masked);
   EXPECT_EQ(result, c.expected);
 
@@ -241,12 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditLine, InsertModeShowsABlockCursor) {
   SimToolkit t("at +1 key INS\nat +2 key INS\nat +3 key ENTER\n");
-  Machine& sim = t.sim.machine();
-  WatchingKeyboard keyboard(sim.keyboard, sim.screen);
-  Machine m{sim.clock, sim.screen, keyboard, sim.mouse, sim.speaker, sim.ports, sim.files,
-            sim.printer, sim.commands, sim.disks, sim.resident, sim.restart, sim.events};
-  Toolkit tk(m, true);
-  EditLine(tk, "x", 1, 5, 1, "> ", 7, 10, 10, 7, ' ', "\r", "", "", false);
+  Watched w(t);
+  WatchingKeyboard& keyboard = w.keyboard;
+  EditLine(w.tk, "x", 1, 5, 1, "> ", 7, 10, 10, 7, ' ', "\r", "", "", false);
   ASSERT_EQ(keyboard.views.size(), 3u);
   EXPECT_EQ(keyboard.views[0].cursor_first_line, 5);
   EXPECT_EQ(keyboard.views[1].cursor_first_line, 1);
@@ -256,14 +264,11 @@ TEST(EditLine, InsertModeShowsABlockCursor) {
 TEST(EditLine, DelInScreenColumnOneShowsTheWordBefore) {
   SimToolkit t("at +1 key LEFT\nat +2 key LEFT\nat +3 key LEFT\nat +4 key LEFT\nat +5 key DEL\n"
                "at +6 key DEL\nat +7 key ENTER\n");
-  Machine& sim = t.sim.machine();
-  WatchingKeyboard keyboard(sim.keyboard, sim.screen);
-  Machine m{sim.clock, sim.screen, keyboard, sim.mouse, sim.speaker, sim.ports, sim.files,
-            sim.printer, sim.commands, sim.disks, sim.resident, sim.restart, sim.events};
-  Toolkit tk(m, true);
+  Watched w(t);
+  WatchingKeyboard& keyboard = w.keyboard;
   // No prompt at column 1: the field's first cell is screen column 1.
   const std::string result =
-      EditLine(tk, "one two three", 11, 5, 1, "", 7, 20, 5, 7, '.', "\r", "", "", false);
+      EditLine(w.tk, "one two three", 11, 5, 1, "", 7, 20, 5, 7, '.', "\r", "", "", false);
   EXPECT_EQ(result, "one twthree");
   ASSERT_EQ(keyboard.views.size(), 7u);
   EXPECT_EQ(keyboard.views[0].row.substr(0, 5), "o thr");

@@ -31,6 +31,20 @@ struct SimToolkit {
   Toolkit tk;
 };
 
+// The machine with one device swapped for a stand-in that watches it.
+inline Machine With(const Machine& m, Clock& clock) {
+  return Machine{clock,   m.screen,   m.keyboard, m.mouse, m.speaker, m.ports, m.files,
+                 m.printer, m.commands, m.disks,  m.resident, m.restart, m.events};
+}
+inline Machine With(const Machine& m, Keyboard& keyboard) {
+  return Machine{m.clock,  m.screen,   keyboard, m.mouse,    m.speaker, m.ports, m.files,
+                 m.printer, m.commands, m.disks, m.resident, m.restart, m.events};
+}
+inline Machine With(const Machine& m, Speaker& speaker) {
+  return Machine{m.clock,  m.screen,   m.keyboard, m.mouse,    speaker, m.ports, m.files,
+                 m.printer, m.commands, m.disks,   m.resident, m.restart, m.events};
+}
+
 // Columns first..last of a row, each glyph in UTF-8.
 inline std::string TextOf(const Screen& screen, int row, int first, int last) {
   std::string text;

@@ -177,9 +177,7 @@ TEST(OpenWindow, ExplodingFullScreenGrowsOneRowAndFourColumnsEachWay) {
   testing::SimToolkit t;
   Machine& sim = t.sim.machine();
   PhotoClock photo(sim.clock, sim.screen);
-  Machine m{photo,         sim.screen, sim.keyboard, sim.mouse,    sim.speaker,
-            sim.ports,     sim.files,  sim.printer,  sim.commands, sim.disks,
-            sim.resident,  sim.restart, sim.events};
+  Machine m = testing::With(sim, photo);
   Toolkit tk(m);
   const double start = sim.clock.Now();
   OpenWindow(tk, 1, 1, 25, 80, ColorAttr(1, 7), 1, 0, true);
@@ -225,9 +223,7 @@ TEST_P(ExplodingWindow, GrowsFromTheMiddle) {
   testing::SimToolkit t;
   Machine& sim = t.sim.machine();
   PhotoClock photo(sim.clock, sim.screen);
-  Machine m{photo,         sim.screen, sim.keyboard, sim.mouse,    sim.speaker,
-            sim.ports,     sim.files,  sim.printer,  sim.commands, sim.disks,
-            sim.resident,  sim.restart, sim.events};
+  Machine m = testing::With(sim, photo);
   Toolkit tk(m);
   OpenWindow(tk, c.row, c.column, c.height, c.width, 0x1F, 2, 0, true);
   ASSERT_EQ(static_cast<int>(photo.photos.size()), c.last - c.first + 1);
