@@ -43,14 +43,17 @@ bool MouseEvent(int b, bool released, int column, int row, InputEvent& event) {
   return true;
 }
 
-// Parameters "1;5" -> {1, 5}; empty fields read as 0.
+// Parameters "1;5" -> {1, 5}; empty fields read as 0. A field stops
+// growing at kParamCap: a line noise of digits must not overflow an int.
+constexpr int kParamCap = 100000;
+
 std::vector<int> Params(const std::string& text) {
   std::vector<int> values;
   int value = 0;
   bool any = false;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
+      if (value < kParamCap) value = value * 10 + (c - '0');
       any = true;
     } else if (c == ';') {
       values.push_back(value);

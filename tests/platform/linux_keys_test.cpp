@@ -54,6 +54,7 @@ TEST(InputDecoder, KeySequences) {
       {"unknown character dropped", "a€b", {'a', 'b'}},
       {"ESC ESC [A", "\x1b\x1b[A", {kKeyEsc, kKeyUp}},
       {"unknown sequence dropped", "\x1b[99~x", {'x'}},
+      {"endless parameter dropped", "\x1b[99999999999999999999~x", {'x'}},
       {"focus report dropped", "\x1b[Ix", {'x'}},
   };
   for (const KeyCase& c : cases) {
