@@ -33,6 +33,19 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string ReadScenarioFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(path, 0, "expected a scenario file that can be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A transcript named in a scenario lies beside the scenario unless absolute.
+std::string TranscriptPath(const std::string& scenario_file, const std::string& name) {
+  return name[0] == '/' ? name : DirectoryOf(scenario_file) + name;
+}
+
 std::string CurrentDirectory() {
   char buffer[4096];
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
@@ -633,8 +646,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
                                             });
   }
   if (!core.scenario.transcript.empty()) {
-    std::string path = core.scenario.transcript;
-    if (path[0] != '/') path = DirectoryOf(file) + path;
+    const std::string path = TranscriptPath(file, core.scenario.transcript);
     if (!core.transcript.OpenFile(path)) {
       throw ScenarioError(file, core.scenario.transcript_line, "expected a transcript file that can be written: " + path);
     }
@@ -642,11 +654,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
 }
 
 std::unique_ptr<SimMachine> SimMachine::FromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "expected a scenario file that can be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::make_unique<SimMachine>(text.str(), path);
+  return std::make_unique<SimMachine>(ReadScenarioFile(path), path);
 }
 
 SimMachine::~SimMachine() = default;
@@ -711,10 +719,7 @@ class LoadedLine : public SimLine {
 }  // namespace
 
 std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int port) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "expected a scenario file that can be read");
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = ReadScenarioFile(path);
   ParseOptions options;
   options.line_only = true;
   // The midnight before the clock's start, in the clock's continuing time.
@@ -723,17 +728,14 @@ std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int 
   const double midnight = now - time_of_day;
   options.start_date = clock.Today();
   options.start_time = time_of_day;
-  const Scenario scenario = ParseScenario(text.str(), path, options);
+  const Scenario scenario = ParseScenario(text, path, options);
   std::vector<ScenarioEvent> events;
   for (ScenarioEvent event : scenario.events) {
     if (!scenario.IsLineEvent(event)) continue;
     event.time += midnight;
     events.push_back(event);
   }
-  std::string transcript;
-  if (!scenario.transcript.empty()) {
-    transcript = scenario.transcript[0] == '/' ? scenario.transcript : DirectoryOf(path) + scenario.transcript;
-  }
+  const std::string transcript = scenario.transcript.empty() ? std::string() : TranscriptPath(path, scenario.transcript);
   const Date day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
   return std::make_unique<LoadedLine>(clock, port, std::move(events), day_zero, transcript);
 }
