@@ -4,8 +4,6 @@
 
 #include "telvig/shell/command_line.h"
 
-#include <cmath>
-
 #include "telvig/config/config.h"
 
 namespace tv {
@@ -22,9 +20,6 @@ const std::string* FirstWordWith(const std::vector<std::string>& words, const st
   }
   return nullptr;
 }
-
-// BASIC's rounding of a quotient to an integer: to nearest, halves to even.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 // MID$(text, position, count) with 1-based positions; empty past the end.
 std::string Mid(const std::string& text, std::size_t position, std::size_t count) {
@@ -84,12 +79,12 @@ std::vector<RingSwitchEntry> PatternOptionEntries(const std::string& word) {
   std::vector<RingSwitchEntry> entries;
   const std::size_t name = std::string(kPatternOption).size();
   const std::string rest = word.size() > name ? word.substr(name) : std::string();
-  int groups = RoundHalfEven(static_cast<double>(rest.size()) / 3.0);
+  int groups = BasicRoundToInteger(static_cast<double>(rest.size()) / 3.0);
   if (groups > kMaxRingSwitchEntries) groups = kMaxRingSwitchEntries;
   for (int g = 1; g <= groups; ++g) {
     const std::size_t at = static_cast<std::size_t>(3 * g);
     const int rings = BasicRoundToInteger(BasicNumberValue(Mid(rest, at - 2, 1)));
-    const int pattern = RoundHalfEven(static_cast<double>(Instr("  LL SS SL", Mid(rest, at - 1, 2))) / 3.0);
+    const int pattern = BasicRoundToInteger(static_cast<double>(Instr("  LL SS SL", Mid(rest, at - 1, 2))) / 3.0);
     if (rings >= 1 && rings <= 9 && pattern >= 1 && pattern <= 3) {
       entries.push_back({rings, pattern, false});
     }
@@ -101,7 +96,7 @@ AutoAbortFlags AutoAbortOfWord(const std::string& word) {
   AutoAbortFlags flags;
   const std::string rest = word.size() >= 4 ? word.substr(3) : std::string();  // from the colon on
   if (rest.empty()) return flags;
-  int groups = RoundHalfEven(static_cast<double>(rest.size() - 1) / 2.0);
+  int groups = BasicRoundToInteger(static_cast<double>(rest.size() - 1) / 2.0);
   if (groups > 3) groups = 3;
   for (int g = 1; g <= groups; ++g) {
     const std::string code = Mid(rest, static_cast<std::size_t>(2 * g), 2);
@@ -148,23 +143,17 @@ void ReadSwitches(TelvigState& state) {
 
   state.local_alarm = Contains(line, kLocalAlarmOption);
 
-  if (Contains(line, kPatternOption)) {
-    if (const std::string* word = FirstWordWith(words, kPatternOption)) {
-      state.ring_switch_entries = PatternOptionEntries(*word);
-    }
+  // The words come from the line, so a word that begins with a switch's
+  // name is also the proof that the line holds it.
+  if (const std::string* word = FirstWordWith(words, kPatternOption)) {
+    state.ring_switch_entries = PatternOptionEntries(*word);
   }
-  if (Contains(line, "/AA:")) {
-    if (const std::string* word = FirstWordWith(words, "/AA:")) state.auto_abort = AutoAbortOfWord(*word);
-  }
-  if (Contains(line, "/S:")) {
-    // "/S:" replaces whatever the pattern option stored, even with nothing.
-    if (const std::string* word = FirstWordWith(words, "/S:")) state.ring_switch_entries = SSwitchEntries(*word);
-  }
-  if (Contains(line, kThreeWayOption)) {
-    if (const std::string* word = FirstWordWith(words, kThreeWayOption)) {
-      state.three_way_mode = true;
-      state.three_way_minute_limit = ThreeWayMinuteLimit(*word);
-    }
+  if (const std::string* word = FirstWordWith(words, "/AA:")) state.auto_abort = AutoAbortOfWord(*word);
+  // "/S:" replaces whatever the pattern option stored, even with nothing.
+  if (const std::string* word = FirstWordWith(words, "/S:")) state.ring_switch_entries = SSwitchEntries(*word);
+  if (const std::string* word = FirstWordWith(words, kThreeWayOption)) {
+    state.three_way_mode = true;
+    state.three_way_minute_limit = ThreeWayMinuteLimit(*word);
   }
   if (Contains(line, "/G:M")) state.monitoring_start_up_request = true;
 
