@@ -79,7 +79,8 @@ struct Run {
   StatusPanels& panels;
   Modem modem;
   MonitorState s;
-  double window = 0;  // EndOfCallWindow
+  RingTimingRows table{};  // the configuration's, in seconds
+  double window = 0;       // EndOfCallWindow
   CallLogSettings log;
   bool logging = false;
 };
@@ -492,9 +493,7 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
 
 void Ringing(Run& run) {
   MeasureSetup setup;
-  for (int p = 0; p < 3; ++p) {
-    for (int k = 0; k < 4; ++k) setup.table[p][k] = run.config.ring_timing_table[p][k];
-  }
+  setup.table = run.table;
   setup.fallback = run.config.fallback;
   setup.window = run.window;
   setup.reclassify = !run.state.ring_switch_entries.empty();
@@ -702,7 +701,7 @@ struct PortCloser {
 }  // namespace
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
-  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, 0, CallLogSettings{}, false};
+  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, {}, 0, CallLogSettings{}, false};
   Configuration& c = state.config;
   MonitorState& s = run.s;
 
@@ -737,11 +736,10 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   try {
     ResetModem(m, run.modem, c.modem_init_string);
     SetMonitorMode(m, run.modem);
-    RingTimingRows table{};
     for (int p = 0; p < 3; ++p) {
-      for (int k = 0; k < 4; ++k) table[p][k] = c.ring_timing_table[p][k];
+      for (int k = 0; k < 4; ++k) run.table[p][k] = c.ring_timing_table[p][k];
     }
-    run.window = EndOfCallWindow(table, c.ring_cadence, c.delay_adjust);
+    run.window = EndOfCallWindow(run.table, c.ring_cadence, c.delay_adjust);
 
     run.log.log_all_calls = c.log_all_calls != 0;
     run.log.log_answering_machine_calls = c.log_answering_machine_calls != 0;
