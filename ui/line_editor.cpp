@@ -131,7 +131,9 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
 
   for (;;) {
     int length = static_cast<int>(e.text.size());
-    // Scrolling keeps the cursor in the field.
+    // Scrolling keeps the cursor in the field. After the end (c = 0) the
+    // first shown character follows from the length alone; only Del moves
+    // it on its own.
     if (e.c > 0 && e.c < e.f) e.f = e.c;
     if (e.c > 0 && e.c > e.f + width - 1) e.f = e.c - width + 1;
     if (e.c == 0 && length > width) e.f = length + 1 - width;
@@ -183,7 +185,6 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
     switch (code) {
       case kKeyEsc:
         e.text.clear();
-        e.f = 1;
         e.c = 0;
         break;
       case kKeyLeft:
@@ -203,7 +204,6 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
         }
         break;
       case kKeyHome:
-        e.f = 1;
         e.c = length == 0 ? 0 : 1;
         break;
       case kKeyEnd:
@@ -225,7 +225,6 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
           e.text = e.text.substr(0, static_cast<std::size_t>(std::min(e.c - 1, length)));
           e.c = 0;
         }
-        if (static_cast<int>(e.text.size()) <= width) e.f = 1;
         break;
       case kKeyTab:
       case kKeyCtrlF:
@@ -244,7 +243,6 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
             ErrorBeep(m);
           } else {
             e.text.pop_back();
-            if (length > width) --e.f;
           }
         } else if (e.c > 1) {
           --e.c;
