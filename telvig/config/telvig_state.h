@@ -85,6 +85,10 @@ struct TelvigExit {
   int exit_code = 0;
 };
 
+// Closes every open COM port (the files of this machine hold no handles
+// between calls).
+void CloseAllFiles(Machine& machine);
+
 // Closes every open COM port, restores the DOS screen, records the code in
 // state.exit_code and ends the program with it (throws TelvigExit).
 [[noreturn]] void EndWithCode(Machine& machine, TelvigState& state, int code);

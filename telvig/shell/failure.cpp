@@ -14,12 +14,6 @@ std::string FatalReportLine(int number, int place) {
   return line;
 }
 
-void CloseAllFiles(Machine& m) {
-  for (int port = 1; port <= 4; ++port) {
-    if (m.ports.IsOpen(port)) m.ports.Close(port);
-  }
-}
-
 void ReportFatalFailure(Machine& m, int number, int place) {
   try {
     CloseAllFiles(m);

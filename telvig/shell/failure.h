@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "telvig/config/telvig_state.h"  // CloseAllFiles
 
 namespace tv {
 
@@ -34,10 +35,6 @@ inline constexpr int kPlaceUnknown = 1000;
 // "Error # 62" + the move to the next 14-column print zone + " at Compiler
 // Address " + the place, both numbers in BASIC's print form.
 std::string FatalReportLine(int number, int place);
-
-// Closes every open COM port (the files of this machine hold no handles
-// between calls).
-void CloseAllFiles(Machine& m);
 
 // Closes the files, restores the DOS screen and prints the report line on
 // it, where it stays after the program ends.
