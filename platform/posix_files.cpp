@@ -39,7 +39,6 @@ enum Place : int {
   kPlaceRename = 9105,
   kPlaceCopy = 9106,
   kPlaceStamp = 9107,
-  kPlaceFind = 9108,
 };
 
 constexpr int kFileExists = 58;  // DOS BASIC "File already exists"
@@ -60,6 +59,19 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A host path cut before its last part: "LOGS/x" -> {"LOGS", "x"},
+// "x" -> {".", "x"}, "/x" -> {"/", "x"}.
+struct DirAndName {
+  std::string dir;
+  std::string name;
+};
+
+DirAndName SplitLast(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return {".", host};
+  return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
 }
 
 std::vector<std::string> SplitParts(const std::string& path) {
@@ -105,9 +117,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
 // "file not found".
 [[noreturn]] void FailOpen(int place, const std::string& name, const std::string& host, int err) {
   if (err == ENOENT) {
-    const std::size_t slash = host.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : host.substr(0, slash);
-    if (!dir.empty() && !IsDirectory(dir)) throw DosError(kPathNotFound, place, name + ": no such directory");
+    if (!IsDirectory(SplitLast(host).dir)) throw DosError(kPathNotFound, place, name + ": no such directory");
   }
   if (err == ENOTDIR) throw DosError(kPathNotFound, place, name + ": no such directory");
   Fail(place, name, err);
@@ -185,27 +195,28 @@ bool NewerThan(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::string DriveDirectoryFromEnvironment(char letter) {
+namespace {
+
+// TELVIGIL_DRIVE_x of a drive letter, "" when unset or not a letter.
+std::string DriveSetting(char letter) {
   const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
   if (upper < 'A' || upper > 'Z') return {};
-  const std::string variable = std::string("TELVIGIL_DRIVE_") + upper;
-  const char* value = std::getenv(variable.c_str());
-  if (value != nullptr && value[0] != '\0') {
-    const std::string text = value;
-    return text.substr(0, text.find(','));
-  }
-  if (upper == 'C') return ".";
-  return {};
+  const char* value = std::getenv((std::string("TELVIGIL_DRIVE_") + upper).c_str());
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string DriveDirectoryFromEnvironment(char letter) {
+  const std::string setting = DriveSetting(letter);
+  if (!setting.empty()) return setting.substr(0, setting.find(','));
+  return letter == 'C' || letter == 'c' ? "." : "";
 }
 
 std::string DriveDeviceFromEnvironment(char letter) {
-  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
-  const std::string variable = std::string("TELVIGIL_DRIVE_") + upper;
-  const char* value = std::getenv(variable.c_str());
-  if (value == nullptr) return {};
-  const std::string text = value;
-  const std::size_t comma = text.find(',');
-  return comma == std::string::npos ? std::string() : text.substr(comma + 1);
+  const std::string setting = DriveSetting(letter);
+  const std::size_t comma = setting.find(',');
+  return comma == std::string::npos ? std::string() : setting.substr(comma + 1);
 }
 
 PosixFiles::PosixFiles(std::string program_path) : program_path_(std::move(program_path)) {}
@@ -258,11 +269,8 @@ bool PosixFiles::Exists(const std::string& dos_name) {
   const HostName host = Locate(dos_name);
   if (!host.drive_present) return false;
   // "DIR\NUL" asks whether the drive or directory is there.
-  const std::size_t slash = host.path.rfind('/');
-  const std::string last = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
-  if (SameIgnoringCase(last, "nul")) {
-    return IsDirectory(slash == std::string::npos ? "." : host.path.substr(0, slash));
-  }
+  const DirAndName parts = SplitLast(host.path);
+  if (SameIgnoringCase(parts.name, "nul")) return IsDirectory(parts.dir);
   struct stat st {};
   return ::stat(host.path.c_str(), &st) == 0;
 }
@@ -284,10 +292,7 @@ void PosixFiles::Append(const std::string& dos_name, const std::string& bytes) {
 }
 
 void PosixFiles::Delete(const std::string& dos_pattern) {
-  const std::string host = HostOrFail(dos_pattern, kPlaceDelete);
-  const std::size_t slash = host.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-  const std::string pattern = slash == std::string::npos ? host : host.substr(slash + 1);
+  const auto [dir, pattern] = SplitLast(HostOrFail(dos_pattern, kPlaceDelete));
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;  // nothing there to delete
   std::vector<std::string> doomed;
@@ -320,10 +325,7 @@ void PosixFiles::Rename(const std::string& from, const std::string& to) {
 void PosixFiles::Copy(const std::string& from, const std::string& to) {
   const std::string source = HostOrFail(from, kPlaceCopy);
   std::string target = HostOrFail(to, kPlaceCopy);
-  if (IsDirectory(target)) {
-    const std::size_t slash = source.rfind('/');
-    target += "/" + (slash == std::string::npos ? source : source.substr(slash + 1));
-  }
+  if (IsDirectory(target)) target += "/" + SplitLast(source).name;
   const std::string bytes = ReadHost(kPlaceCopy, from, source);
   WriteHost(kPlaceCopy, to, target, bytes, O_TRUNC);
   Written(target);
@@ -349,10 +351,7 @@ FileStamp PosixFiles::LastWritten(const std::string& dos_name) {
 std::vector<std::string> PosixFiles::Find(const std::string& dos_pattern) {
   const HostName host = Locate(dos_pattern);
   if (!host.drive_present) return {};
-  const std::size_t slash = host.path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : host.path.substr(0, slash));
-  const std::string pattern = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
+  const auto [dir, pattern] = SplitLast(host.path);
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return names;
@@ -362,7 +361,6 @@ std::vector<std::string> PosixFiles::Find(const std::string& dos_pattern) {
     if (!IsDirectory(dir + "/" + entry)) names.push_back(entry);
   }
   ::closedir(d);
-  (void)kPlaceFind;
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -74,6 +74,7 @@ TEST_F(PosixFilesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_FALSE(files_.Exists("ALT.BAK"));
   EXPECT_TRUE(files_.Exists("LOGS\\NUL"));  // the directory is there
   EXPECT_FALSE(files_.Exists("NOPE\\NUL"));
+  EXPECT_TRUE(files_.Exists("\\NUL"));  // the root is always there
 }
 
 TEST_F(PosixFilesTest, WritesKeepExistingSpellingAndCreateAsGiven) {
