@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "telvig/monitor/status_panels.h"
+
 namespace tv::monitor {
 namespace {
 
-constexpr int kAltQ = 272;
-constexpr int kAltM = 306;
 // How often a lost port is tried again.
 constexpr double kReopenInterval = 2.0;
 
@@ -29,7 +29,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       if (m.events.StopRequested()) throw LeaveMonitoring{true};
       while (m.keyboard.KeyWaiting()) {
         const int key = m.keyboard.ReadKey();
-        if (key == kAltQ || key == kAltM) throw LeaveMonitoring{false};
+        if (key == kCodeAltQ || key == kCodeAltM) throw LeaveMonitoring{false};
       }
       m.clock.Sleep(std::min(0.25, until - m.clock.Now()));
     }
