@@ -26,15 +26,21 @@ void ClearInColours(Machine& m, const Configuration& config) {
   m.screen.cursor_column = 1;
 }
 
+// The ordinary way out: ports closed, the DOS screen back, the code last
+// chosen.
+int LeaveToDos(Machine& m, const TelvigState& state) {
+  CloseAllFiles(m);
+  m.screen.RestoreDosScreen();
+  return state.exit_code;
+}
+
 // Ends the program after a failure that reached the top: a missing port
 // shows its line first, everything else gets the fatal report.
 int HandleFailure(Machine& m, TelvigState& state, const TelvigScreens& screens, const DosError& failure) {
   if (failure.number() == kDeviceUnavailable) {
     try {
       if (screens.port_not_found) screens.port_not_found(m, state, state.config.comport);
-      CloseAllFiles(m);
-      m.screen.RestoreDosScreen();
-      return state.exit_code;
+      return LeaveToDos(m, state);
     } catch (const TelvigExit& exit) {
       return exit.exit_code;
     } catch (const ui::StopRequest&) {
@@ -104,16 +110,12 @@ int RunTelvig(Machine& m, const std::string& command_tail, const TelvigScreens& 
   try {
     if (StartTelvig(m, command_tail, state, screens) == StartUpResult::kHelpShown) return 0;
     if (screens.main_menu) screens.main_menu(m, state);
-    CloseAllFiles(m);
-    m.screen.RestoreDosScreen();
-    return state.exit_code;
+    return LeaveToDos(m, state);
   } catch (const TelvigExit& exit) {
     return exit.exit_code;
   } catch (const ui::StopRequest&) {
     // Asked to end from outside (SIGTERM, ...): leave as the menu would.
-    CloseAllFiles(m);
-    m.screen.RestoreDosScreen();
-    return state.exit_code;
+    return LeaveToDos(m, state);
   } catch (const DosError& failure) {
     return HandleFailure(m, state, screens, failure);
   } catch (const std::exception& failure) {
