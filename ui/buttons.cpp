@@ -202,12 +202,11 @@ int ButtonAtMouse(Toolkit& tk) {
 void PressAndRelease(Toolkit& tk, int button, bool show_number) {
   const Button* b = Find(tk, button);
   if (b == nullptr) return;
+  // Each click is a wait, and the machine shows the screen before it waits.
   DrawPressed(tk, *b);
-  tk.m.screen.Present();
   PlayMacro(tk.m.speaker, kPressNote);
   tk.m.clock.Sleep(kPressPause);
   DrawRaised(tk, *b);
-  tk.m.screen.Present();
   PlayMacro(tk.m.speaker, kReleaseNote);
   if (show_number) PrintNumber(tk, *b, button);
 }
@@ -216,7 +215,6 @@ void PressDown(Toolkit& tk, int button, bool show_number) {
   const Button* b = Find(tk, button);
   if (b == nullptr) return;
   DrawPressed(tk, *b);
-  tk.m.screen.Present();
   PlayMacro(tk.m.speaker, kPressNote);
   if (show_number) PrintNumber(tk, *b, button);
 }
@@ -226,7 +224,6 @@ void ReleaseButton(Toolkit& tk, int button, bool show_number) {
   if (b == nullptr) return;
   DrawRaised(tk, *b);
   if (show_number) PrintNumber(tk, *b, button);
-  tk.m.screen.Present();
   PlayMacro(tk.m.speaker, kReleaseNote);
 }
 

@@ -43,10 +43,8 @@ void Explode(Toolkit& tk, const Window& w) {
     if (c1 > column) c1 = std::max(c1 - step, column);
     if (c2 < column + width) c2 = std::min(c2 + step, column + width);
     const int cells = DrawFrame(tk.m.screen, r1, c1, r2 - r1, c2 - c1, w.attribute, w.style);
-    if (cells > 0) {
-      tk.m.screen.Present();
-      tk.m.clock.Sleep(cells * kSecondsPerCell);
-    }
+    // The machine shows the step before it sleeps.
+    if (cells > 0) tk.m.clock.Sleep(cells * kSecondsPerCell);
   } while (!(r1 == row && r2 == row + height && c1 == column && c2 == column + width));
 }
 
