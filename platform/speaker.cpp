@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/clock.h"
+
 namespace tv {
 
 void Sound(Speaker& speaker, double hertz, double ticks) {
-  speaker.Tone(hertz, ticks / 18.2);
+  speaker.Tone(hertz, ticks / kTicksPerSecond);
 }
 
 namespace {
