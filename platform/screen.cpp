@@ -86,12 +86,6 @@ long DecodeUtf8(const std::string& text, std::size_t& i) {
   return value;
 }
 
-long EncodedValue(const char* glyph) {
-  const std::string g = glyph;
-  std::size_t i = 0;
-  return DecodeUtf8(g, i);
-}
-
 }  // namespace
 
 Cell Screen::Get(int row, int column) const {
@@ -133,6 +127,12 @@ std::string UpperCase(const std::string& text) {
 
 const char* Cp437Glyph(std::uint8_t code) { return kGlyphs[code]; }
 
+char32_t Cp437CodePoint(std::uint8_t code) {
+  const std::string glyph = kGlyphs[code];
+  std::size_t i = 0;
+  return static_cast<char32_t>(DecodeUtf8(glyph, i));
+}
+
 std::string Cp437ToUtf8(const std::string& cp437) {
   std::string utf8;
   utf8.reserve(cp437.size() * 2);
@@ -165,7 +165,8 @@ std::string Utf8ToCp437(const std::string& utf8) {
   static const std::array<Entry, 256> reverse = [] {
     std::array<Entry, 256> table{};
     for (int code = 0; code < 256; ++code) {
-      table[code] = {EncodedValue(kGlyphs[code]), static_cast<unsigned char>(code)};
+      table[code] = {static_cast<long>(Cp437CodePoint(static_cast<std::uint8_t>(code))),
+                     static_cast<unsigned char>(code)};
     }
     table[0] = {-2, 0};  // the blank of code 0 is a plain blank on the way back
     return table;

@@ -61,6 +61,8 @@ std::string UpperCase(const std::string& text);
 // Code page 437 to UTF-8: one glyph per code, codes 1-31 and 127 as the PC
 // showed them (16 -> U+25BA, 254 -> U+25A0, ...); code 0 is a blank.
 const char* Cp437Glyph(std::uint8_t code);
+// The Unicode code point of that glyph.
+char32_t Cp437CodePoint(std::uint8_t code);
 std::string Cp437ToUtf8(const std::string& cp437);
 // The same for running text (printer, console): bell, backspace, tab, line
 // feed, form feed and carriage return stay control characters.

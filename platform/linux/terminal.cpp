@@ -135,23 +135,12 @@ std::string AnsiAttr(int attr) {
   return sgr;
 }
 
+// Decoded once: curses takes wide characters, and the locale must not
+// decide what a code looks like.
 wchar_t WideGlyph(std::uint8_t code) {
   static const auto table = [] {
     std::array<wchar_t, 256> wide{};
-    for (int c = 0; c < 256; ++c) {
-      const char* glyph = Cp437Glyph(static_cast<std::uint8_t>(c));
-      wchar_t w = L' ';
-      // The table is UTF-8; decode by hand so the locale does not matter.
-      const auto* b = reinterpret_cast<const unsigned char*>(glyph);
-      if (b[0] < 0x80) {
-        w = static_cast<wchar_t>(b[0]);
-      } else if ((b[0] & 0xE0) == 0xC0) {
-        w = static_cast<wchar_t>(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
-      } else {
-        w = static_cast<wchar_t>(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
-      }
-      wide[c] = w;
-    }
+    for (int c = 0; c < 256; ++c) wide[c] = static_cast<wchar_t>(Cp437CodePoint(static_cast<std::uint8_t>(c)));
     return wide;
   }();
   return table[code];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/screen.h"
 
@@ -34,6 +35,17 @@ TEST(Cp437Glyphs, CodesTheProgramsDraw) {
   };
   for (const GlyphCase& c : cases) {
     EXPECT_EQ(std::string(Cp437Glyph(static_cast<std::uint8_t>(c.code))), c.utf8) << "code " << c.code;
+  }
+}
+
+TEST(Cp437Glyphs, CodePointsOfTheGlyphs) {
+  // One, two and three bytes of UTF-8, the blank of code 0 and the
+  // non-breaking blank of 255: what the terminal hands to curses.
+  const std::pair<int, char32_t> cases[] = {
+      {'A', U'A'}, {0, U' '}, {132, U'ä'}, {159, U'ƒ'}, {16, U'►'}, {201, U'╔'}, {254, U'■'}, {255, U'\u00A0'},
+  };
+  for (const auto& [code, point] : cases) {
+    EXPECT_EQ(Cp437CodePoint(static_cast<std::uint8_t>(code)), point) << "code " << code;
   }
 }
 
