@@ -24,6 +24,8 @@
 #include "telvig/monitor/modem.h"
 #include "telvig/monitor/port_message.h"
 #include "telvig/monitor/ring_speaker.h"
+#include "ui/input.h"
+#include "ui/video.h"
 
 namespace tv::monitor {
 namespace {
@@ -788,20 +790,15 @@ PastAbort CheckPastAbortTime(Machine& m, TelvigState& state) {
     return PastAbort::kNotPassed;
   }
   const std::string text = "              Past Abort Time [KEY] (  )              ";
-  const std::uint8_t attr =
-      static_cast<std::uint8_t>(((c.background_color & 7) << 4) | (c.foreground_color & 15));
+  const int attr = ui::ColorAttr(c.foreground_color, c.background_color);
   constexpr int kRow = 22;
-  const int left = (1 + 80) / 2 - static_cast<int>(text.size()) / 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    m.screen.Put(kRow, left + static_cast<int>(i), Cell{static_cast<std::uint8_t>(text[i]), attr});
-  }
+  ui::PrintCentred(m.screen, kRow, 1, Screen::kColumns, text, attr);
   const double start = m.clock.Now();
   bool key = false;
   for (int remaining = 3; remaining > 0 && !key; --remaining) {
     char field[8];
     std::snprintf(field, sizeof field, "%2d", remaining);
-    m.screen.Put(kRow, 50, Cell{static_cast<std::uint8_t>(field[0]), attr});
-    m.screen.Put(kRow, 51, Cell{static_cast<std::uint8_t>(field[1]), attr});
+    ui::PrintAt(m.screen, kRow, 50, field, attr);
     const double until = start + (4 - remaining);
     while (m.clock.Now() < until) {
       if (m.keyboard.KeyWaiting()) {
@@ -812,9 +809,7 @@ PastAbort CheckPastAbortTime(Machine& m, TelvigState& state) {
       if (m.events.StopRequested()) break;
       m.events.WaitInput(until, 0);
       m.mouse.TakeMotion();
-      m.mouse.TakePressCount(0);
-      m.mouse.TakePressCount(1);
-      m.mouse.TakePressCount(2);
+      ui::TakeAllPresses(m);
     }
   }
   if (state.monitoring_start_up_request) {

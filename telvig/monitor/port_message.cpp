@@ -1,20 +1,8 @@
 #include "telvig/monitor/port_message.h"
 
+#include "ui/video.h"
+
 namespace tv::monitor {
-namespace {
-
-std::uint8_t Attr(int foreground, int background) {
-  const int blink = foreground >= 16 ? 0x80 : 0;
-  return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15) | blink);
-}
-
-void DrawRow(Screen& screen, int row, const std::string& text, std::uint8_t attr) {
-  for (int c = 0; c < Screen::kColumns && c < static_cast<int>(text.size()); ++c) {
-    screen.Put(row, c + 1, Cell{static_cast<std::uint8_t>(text[c]), attr});
-  }
-}
-
-}  // namespace
 
 std::string PortNotFoundLine(int port) {
   const std::string message =
@@ -31,10 +19,10 @@ void ShowPortNotFound(Machine& m, int port, int background_color) {
   const int saved_row = m.screen.cursor_row;
   const int saved_column = m.screen.cursor_column;
   const std::string line = PortNotFoundLine(port);
-  DrawRow(m.screen, kRow, line, Attr(31, background_color));
+  ui::PrintAt(m.screen, kRow, 1, line, ui::ColorAttr(31, background_color));
   m.screen.Present();
   m.clock.Sleep(1.5);
-  DrawRow(m.screen, kRow, line, Attr(15, background_color));
+  ui::PrintAt(m.screen, kRow, 1, line, ui::ColorAttr(15, background_color));
   m.screen.cursor_row = saved_row;
   m.screen.cursor_column = saved_column;
   m.screen.Present();
