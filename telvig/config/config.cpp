@@ -24,26 +24,12 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
+// By schedule kind, 1-5 at index 0-4.
 const char* const kScheduleHeadings[5] = {
     "FORWARD SCHEDULE/NUMBERS",      "NOTIFY SCHEDULE/NUMBERS", "ANSWER, BEEP, HANGUP SCHEDULE",
     "WAKE-UP SCHEDULE",              "ABORT SCHEDULE",
 };
-constexpr bool kScheduleHasNumbers[5] = {true, true, false, true, false};
 constexpr const char* kTimingHeading = "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2";
-
-DaySchedule& ScheduleAt(Configuration& c, int i) {
-  switch (i) {
-    case 0: return c.forward_schedule;
-    case 1: return c.notify_schedule;
-    case 2: return c.answer_beep_hangup_schedule;
-    case 3: return c.wake_up_schedule;
-    default: return c.abort_schedule;
-  }
-}
-
-const DaySchedule& ScheduleAt(const Configuration& c, int i) {
-  return ScheduleAt(const_cast<Configuration&>(c), i);
-}
 
 std::string Key(const char* key, int value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
 std::string Key(const char* key, double value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
@@ -238,6 +224,24 @@ int BasicRoundToInteger(double value) {
   return static_cast<int>(std::nearbyint(value));
 }
 
+DaySchedule& ScheduleOfKind(Configuration& c, int kind) {
+  switch (kind) {
+    case kForwardingSchedule: return c.forward_schedule;
+    case kNotifySchedule: return c.notify_schedule;
+    case kAnswerBeepHangupSchedule: return c.answer_beep_hangup_schedule;
+    case kWakeUpSchedule: return c.wake_up_schedule;
+    default: return c.abort_schedule;
+  }
+}
+
+const DaySchedule& ScheduleOfKind(const Configuration& c, int kind) {
+  return ScheduleOfKind(const_cast<Configuration&>(c), kind);
+}
+
+bool ScheduleHasNumbers(int kind) {
+  return kind == kForwardingSchedule || kind == kNotifySchedule || kind == kWakeUpSchedule;
+}
+
 void SetConfigurationDefaults(Configuration& config) { config = Configuration{}; }
 
 std::string FormatConfiguration(const Configuration& c) {
@@ -252,11 +256,11 @@ std::string FormatConfiguration(const Configuration& c) {
   out += Key("FORWARDING=", c.forwarding);
   out += Key("NOTIFY=", c.notify);
   out += Key("ANSWER, BEEP, HANGUP=", c.answer_beep_hangup);
-  for (int s = 0; s < 5; ++s) {
-    out += std::string(kScheduleHeadings[s]) + kCrLf;
-    for (const ScheduleDay& day : ScheduleAt(c, s)) {
+  for (int kind = kForwardingSchedule; kind <= kAbortSchedule; ++kind) {
+    out += std::string(kScheduleHeadings[kind - 1]) + kCrLf;
+    for (const ScheduleDay& day : ScheduleOfKind(c, kind)) {
       out += BasicNumberText(day.on) + BasicNumberText(day.off);
-      if (kScheduleHasNumbers[s]) out += "\"" + day.number + "\"";
+      if (ScheduleHasNumbers(kind)) out += "\"" + day.number + "\"";
       out += kCrLf;
     }
   }
@@ -293,12 +297,12 @@ void ParseConfiguration(const std::string& bytes, Configuration& config) {
   c.forwarding = IntegerValue(in.Value());
   c.notify = IntegerValue(in.Value());
   c.answer_beep_hangup = IntegerValue(in.Value());
-  for (int s = 0; s < 5; ++s) {
+  for (int kind = kForwardingSchedule; kind <= kAbortSchedule; ++kind) {
     in.Line();  // heading
-    for (ScheduleDay& day : ScheduleAt(c, s)) {
+    for (ScheduleDay& day : ScheduleOfKind(c, kind)) {
       day.on = BasicRoundToInteger(in.NumberItem());
       day.off = BasicRoundToInteger(in.NumberItem());
-      if (kScheduleHasNumbers[s]) day.number = in.TextItem();
+      if (ScheduleHasNumbers(kind)) day.number = in.TextItem();
     }
   }
   c.wake_up = IntegerValue(in.Value());

@@ -71,6 +71,22 @@ struct Configuration {
   bool operator==(const Configuration&) const = default;
 };
 
+// The five day schedules, numbered in file order.
+enum ScheduleKind : int {
+  kForwardingSchedule = 1,
+  kNotifySchedule = 2,
+  kAnswerBeepHangupSchedule = 3,
+  kWakeUpSchedule = 4,
+  kAbortSchedule = 5,
+};
+
+// The schedule of a kind; any number outside 1-4 gives the abort schedule.
+DaySchedule& ScheduleOfKind(Configuration& config, int kind);
+const DaySchedule& ScheduleOfKind(const Configuration& config, int kind);
+
+// Forwarding, notify and wake-up keep a telephone number for every day.
+bool ScheduleHasNumbers(int kind);
+
 inline constexpr int kConfigurationLines = 66;
 inline constexpr const char* kDefaultConfigurationFileName = "LINEX.CFG";
 

@@ -352,11 +352,11 @@ struct Menu {
           DrawItem('R');
         }
         break;
-      case 'A': EditSchedule(m, state, 1); return true;
-      case 'C': EditSchedule(m, state, 2); return true;
-      case 'E': EditSchedule(m, state, 3); return true;
-      case 'N': EditSchedule(m, state, 4); return true;
-      case 'P': EditSchedule(m, state, 5); return true;
+      case 'A': EditSchedule(m, state, kForwardingSchedule); return true;
+      case 'C': EditSchedule(m, state, kNotifySchedule); return true;
+      case 'E': EditSchedule(m, state, kAnswerBeepHangupSchedule); return true;
+      case 'N': EditSchedule(m, state, kWakeUpSchedule); return true;
+      case 'P': EditSchedule(m, state, kAbortSchedule); return true;
       case 'B': c.notify = Toggled(c.notify); break;
       case 'D': c.answer_beep_hangup = Toggled(c.answer_beep_hangup); break;
       case 'M': c.wake_up = Toggled(c.wake_up); break;

@@ -40,10 +40,6 @@ constexpr int kReset = 8;
 constexpr int kCopy = 9;
 constexpr int kMessage = 10;
 
-bool HasNumbers(int kind) {
-  return kind == kForwardingSchedule || kind == kNotifySchedule || kind == kWakeUpSchedule;
-}
-
 bool HasOnTime(int kind) { return kind != kAbortSchedule; }
 
 const char* const kDayHeads[7] = {"[A] \xC4\xC4 Sunday", "[B] \xC4\xC4 Monday",
@@ -64,16 +60,6 @@ std::string Title(int kind, const std::string& now) {
     case kAnswerBeepHangupSchedule: return "\x10 Answer, Beep, Hangup Schedule \x11 " + now;
     case kWakeUpSchedule: return "\x10 Wake Up Schedule/Numbers \x11 " + now;
     default: return "\x10 Abort Schedule \x11 " + now;
-  }
-}
-
-DaySchedule& ScheduleOf(Configuration& c, int kind) {
-  switch (kind) {
-    case kForwardingSchedule: return c.forward_schedule;
-    case kNotifySchedule: return c.notify_schedule;
-    case kAnswerBeepHangupSchedule: return c.answer_beep_hangup_schedule;
-    case kWakeUpSchedule: return c.wake_up_schedule;
-    default: return c.abort_schedule;
   }
 }
 
@@ -156,7 +142,7 @@ struct Editor {
     for (day = 1; day <= 7; ++day) {
       if (HasOnTime(kind)) DrawTime(kOnColumn, Entry().on);
       DrawTime(kOffColumn, Entry().off);
-      if (HasNumbers(kind) && !Entry().number.empty()) DrawNumber();
+      if (ScheduleHasNumbers(kind) && !Entry().number.empty()) DrawNumber();
     }
     day = selected;
     Cursor(6, 7);
@@ -360,7 +346,7 @@ int ScheduleCommand(int kind, int key) {
   if (key == kKeyDown || key == kDownArrowChar) return kCopy;
   if (key >= '1' && key <= '7') {
     const int command = key - '0';
-    if (command == kNumber && !HasNumbers(kind)) return kNoScheduleCommand;
+    if (command == kNumber && !ScheduleHasNumbers(kind)) return kNoScheduleCommand;
     if (command <= 3 && !HasOnTime(kind)) return kNoScheduleCommand;
     return command;
   }
@@ -369,7 +355,7 @@ int ScheduleCommand(int kind, int key) {
 
 void EditSchedule(Machine& machine, TelvigState& state, int kind) {
   if (kind < kForwardingSchedule || kind > kAbortSchedule) return;
-  DaySchedule& schedule = ScheduleOf(state.config, kind);
+  DaySchedule& schedule = ScheduleOfKind(state.config, kind);
   Editor editor{machine, state, kind, schedule, 0};
   Screen& screen = machine.screen;
   ui::CellBuffer saved;
@@ -397,7 +383,7 @@ void EditSchedule(Machine& machine, TelvigState& state, int kind) {
   for (std::size_t d = 0; d < schedule.size(); ++d) {
     schedule[d].on = editor.work[d].on;
     schedule[d].off = editor.work[d].off;
-    if (HasNumbers(kind)) schedule[d].number = editor.work[d].number;
+    if (ScheduleHasNumbers(kind)) schedule[d].number = editor.work[d].number;
   }
   ui::RestoreBox(screen, 1, 1, 25, 80, saved);
   screen.cursor_row = saved_row;

@@ -4,18 +4,11 @@
 // writes all seven days back when the user leaves with "0".
 
 #include "platform/machine.h"
+#include "telvig/config/config.h"  // ScheduleKind
 
 namespace tv {
 
 struct TelvigState;
-
-enum ScheduleKind : int {
-  kForwardingSchedule = 1,
-  kNotifySchedule = 2,
-  kAnswerBeepHangupSchedule = 3,
-  kWakeUpSchedule = 4,
-  kAbortSchedule = 5,
-};
 
 // Commands of the editor, from a key: -7 ... -1 select Saturday ... Sunday,
 // 0 exit, 1-3 on-time hour / tens / units, 4-6 the same for the off time,
