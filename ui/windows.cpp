@@ -54,7 +54,7 @@ int OpenWindow(Toolkit& tk, int row, int column, int height, int width, int attr
                int shadow, bool explode) {
   WindowTable& table = tk.windows;
   // Opening while an inner window is current reuses the places above it.
-  table.open.resize(static_cast<std::size_t>(std::max(table.current, 0)));
+  table.open.resize(static_cast<std::size_t>(table.current));
   Window w{row, column, height, width, attribute, style, shadow, {}};
   const Area a = SavedArea(w);
   SaveBox(tk.m.screen, a.row, a.column, a.rows, a.columns, w.under);
