@@ -234,6 +234,9 @@ class LinuxPorts : public Ports {
 
  private:
   struct Port;
+  // Port 1-4, nullptr for another number.
+  Port* Find(int port) const;
+  // The same; another number is DosError 68 at `place`.
   Port& At(int port, int place);
   bool Reopen(Port& p);
   int StatusFd(Port& p);

@@ -138,14 +138,19 @@ std::string LinuxPorts::LoadSimLines() {
   return {};
 }
 
+LinuxPorts::Port* LinuxPorts::Find(int port) const {
+  return port >= 1 && port <= 4 ? ports_[static_cast<std::size_t>(port - 1)].get() : nullptr;
+}
+
 LinuxPorts::Port& LinuxPorts::At(int port, int place) {
-  if (port < 1 || port > 4) throw DosError(kDeviceUnavailable, place, "COM" + std::to_string(port));
-  return *ports_[static_cast<std::size_t>(port - 1)];
+  Port* p = Find(port);
+  if (p == nullptr) throw DosError(kDeviceUnavailable, place, "COM" + std::to_string(port));
+  return *p;
 }
 
 std::string LinuxPorts::DeviceOf(int port) const {
-  if (port < 1 || port > 4) return {};
-  return ports_[static_cast<std::size_t>(port - 1)]->device;
+  const Port* p = Find(port);
+  return p != nullptr ? p->device : std::string();
 }
 
 std::vector<std::string> LinuxPorts::PortsDenied() const {
@@ -186,13 +191,16 @@ void LinuxPorts::Open(const std::string& open_text) {
   p.have_count = false;
 }
 
-bool LinuxPorts::IsOpen(int port) { return port >= 1 && port <= 4 && At(port, kPlaceOpen).open; }
+bool LinuxPorts::IsOpen(int port) {
+  const Port* p = Find(port);
+  return p != nullptr && p->open;
+}
 
 void LinuxPorts::Close(int port) {
-  if (port < 1 || port > 4) return;
-  Port& p = At(port, kPlaceOpen);
-  CloseFd(p.fd);
-  p.open = false;
+  Port* p = Find(port);
+  if (p == nullptr) return;
+  CloseFd(p->fd);
+  p->open = false;
 }
 
 bool LinuxPorts::Reopen(Port& p) {
@@ -306,11 +314,11 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
 }
 
 ModemLines LinuxPorts::Status(int port) {
-  if (port < 1 || port > 4) return {};
-  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
-  if (!p.sim_file.empty()) return p.line ? p.line->Status() : ModemLines{};
+  Port* p = Find(port);
+  if (p == nullptr) return {};
+  if (!p->sim_file.empty()) return p->line ? p->line->Status() : ModemLines{};
   ModemLines lines;
-  ReadLines(p, lines);
+  ReadLines(*p, lines);
   return lines;
 }
 
@@ -331,24 +339,25 @@ bool LinuxPorts::RingEdgeCounted(Port& p) {
 
 double LinuxPorts::NextRingCheck(int port) {
   const double now = clock_.Now();
-  if (port < 1 || port > 4) return now + 1e9;
-  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
-  if (!p.sim_file.empty()) {
-    if (!p.line) return now + 1e9;
-    const double next = p.line->NextChange();
+  const Port* p = Find(port);
+  if (p == nullptr) return now + 1e9;
+  if (!p->sim_file.empty()) {
+    if (!p->line) return now + 1e9;
+    const double next = p->line->NextChange();
     return next < now ? now : next;
   }
-  if (p.no_status_lines) return now + 1e9;
+  if (p->no_status_lines) return now + 1e9;
   return now + kIdleRingPoll;
 }
 
 double LinuxPorts::WaitRing(int port, bool active, double deadline) {
   if (before_wait) before_wait();
-  if (port < 1 || port > 4) {
+  Port* found = Find(port);
+  if (found == nullptr) {
     clock_.SleepUntil(deadline);
     return clock_.Now();
   }
-  Port& p = *ports_[static_cast<std::size_t>(port - 1)];
+  Port& p = *found;
   RingEdgeCounted(p);  // count from here on
   for (;;) {
     const double now = clock_.Now();
