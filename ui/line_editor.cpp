@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "ui/input.h"
@@ -12,7 +12,7 @@ namespace {
 
 bool IsBreak(const std::string& text, int position) {
   if (position < 1 || position > static_cast<int>(text.size())) return false;
-  return std::strchr(kWordBreaks, text[position - 1]) != nullptr && text[position - 1] != '\0';
+  return std::string_view(kWordBreaks).find(text[position - 1]) != std::string_view::npos;
 }
 
 // The key codes of a key string: one character each, or character 0 and a
