@@ -24,6 +24,7 @@ void RecoverPort(Machine& m, Modem& modem) {
     } catch (const DosError&) {
     }
     modem.open = false;
+    // Blocks until a key or the next attempt, so a give-up key acts at once.
     const double until = m.clock.Now() + kReopenInterval;
     while (m.clock.Now() < until) {
       if (m.events.StopRequested()) throw LeaveMonitoring{true};
@@ -31,7 +32,7 @@ void RecoverPort(Machine& m, Modem& modem) {
         const int key = m.keyboard.ReadKey();
         if (key == kCodeAltQ || key == kCodeAltM) throw LeaveMonitoring{false};
       }
-      m.clock.Sleep(std::min(0.25, until - m.clock.Now()));
+      m.events.WaitInput(until, 0);
     }
     try {
       m.ports.Open(PortOpenText(modem.port));

@@ -260,7 +260,8 @@ TEST_F(CallLogTest, AltQWhileThePortIsGoneReturnsToTheMenu) {
   const MonitorResult result = RunMonitor(m, state, panels_);
   EXPECT_FALSE(result.end_program);
   EXPECT_GE(real.clock.Now(), 14 * 3600 + 7 * 60);
-  EXPECT_LT(real.clock.Now(), 14 * 3600 + 7 * 60 + 1);
+  // The key is taken as it comes, not at the next reopen attempt.
+  EXPECT_LT(real.clock.Now(), 14 * 3600 + 7 * 60 + 0.05);
   EXPECT_FALSE(real.ports.IsOpen(1));
 }
 
