@@ -147,6 +147,12 @@ TEST(ResidentLifeTest, AStopEndsTheTaskAtOnceWithoutARestart) {
   EXPECT_NE(sim.transcript().find("14:01:10.000 EXIT 0"), std::string::npos) << sim.transcript();
 }
 
+// The simulated machine with another resident service in place of its own.
+Machine WithResident(Machine& m, Resident& resident) {
+  return Machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
+                 m.printer, m.commands, m.disks, resident, m.restart, m.events};
+}
+
 // A resident copy answers the identification query: nothing new goes
 // resident. The other devices are the simulated machine's.
 struct AnsweringCopy : Resident {
@@ -163,8 +169,7 @@ TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n");
   Machine& m = sim.machine();
   AnsweringCopy resident;
-  Machine machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
-                  m.printer, m.commands, m.disks, resident, m.restart, m.events};
+  Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
   EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
   EXPECT_EQ(resident.installed, 0);
@@ -182,8 +187,7 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n");
   Machine& m = sim.machine();
   NoRoomToStay resident;
-  Machine machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
-                  m.printer, m.commands, m.disks, resident, m.restart, m.events};
+  Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
   EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
       << sim.Row(1);
