@@ -221,12 +221,12 @@ class WatchingSpeaker : public Speaker {
       : speaker_(speaker), screen_(screen), row_(row), column_(column) {}
   void Tone(double hertz, double seconds) override {
     corner.push_back(screen_.Get(row_, column_).ch);
-    hertz_.push_back(hertz);
+    tones.push_back(hertz);
     speaker_.Tone(hertz, seconds);
   }
   void Rest(double seconds) override { speaker_.Rest(seconds); }
   std::vector<int> corner;
-  std::vector<double> hertz_;
+  std::vector<double> tones;  // hertz
 
  private:
   Speaker& speaker_;
@@ -257,8 +257,8 @@ TEST(PressAnimations, FramesAndClicksInOrder) {
   ASSERT_EQ(w.speaker.corner.size(), 2u);
   EXPECT_EQ(w.speaker.corner[0], 218) << "sunken while the first click sounds";
   EXPECT_EQ(w.speaker.corner[1], 201) << "raised for the second";
-  EXPECT_NEAR(w.speaker.hertz_[0], 440.0, 0.5);
-  EXPECT_NEAR(w.speaker.hertz_[1], 523.25, 0.5);
+  EXPECT_NEAR(w.speaker.tones[0], 440.0, 0.5);
+  EXPECT_NEAR(w.speaker.tones[1], 523.25, 0.5);
   // Two notes of 1/64 at tempo 150 and the pause between them.
   EXPECT_NEAR(t.sim.machine().clock.Now() - start, 0.025 + 0.05 + 0.025, 0.002);
   EXPECT_EQ(t.Text(5, 10, 21), "╔═1════════╗");
@@ -272,14 +272,14 @@ TEST(PressAnimations, FramesAndClicksInOrder) {
   EXPECT_EQ(t.Text(6, 10, 21), "│ Continue │");
   ReleaseButton(w.tk, 1, true);
   EXPECT_EQ(t.Text(5, 10, 21), "╔═1════════╗");
-  ASSERT_EQ(w.speaker.hertz_.size(), 4u);
-  EXPECT_NEAR(w.speaker.hertz_[2], 440.0, 0.5);
-  EXPECT_NEAR(w.speaker.hertz_[3], 523.25, 0.5);
+  ASSERT_EQ(w.speaker.tones.size(), 4u);
+  EXPECT_NEAR(w.speaker.tones[2], 440.0, 0.5);
+  EXPECT_NEAR(w.speaker.tones[3], 523.25, 0.5);
 
   BlankButton(w.tk, 1);
   EXPECT_EQ(t.Text(5, 10, 21), "╔══════════╗");
   EXPECT_EQ(t.Text(6, 10, 21), "║          ║");
-  EXPECT_EQ(w.speaker.hertz_.size(), 4u);
+  EXPECT_EQ(w.speaker.tones.size(), 4u);
 }
 
 TEST(PressAnimations, TranscriptHasTheTwoClicks) {
