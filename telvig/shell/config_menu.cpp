@@ -174,7 +174,6 @@ struct Menu {
   Machine& m;
   TelvigState& state;
   ui::CellBuffer picture;
-  bool colours_changed = false;
 
   Screen& screen() { return m.screen; }
   Configuration& config() { return state.config; }
@@ -285,7 +284,7 @@ struct Menu {
     if (fg > 15 || fg < 0) fg = 0;
     if (fg == c.background_color) ++fg;  // only for a background read as 0
     c.foreground_color = fg;
-    Recolour('7');
+    Recolour();
   }
 
   void ChangeBackground() {
@@ -296,13 +295,14 @@ struct Menu {
     if (bg == c.foreground_color) ++bg;
     c.background_color = bg;
     screen().border = bg;
-    Recolour('8');
+    Recolour();
   }
 
-  void Recolour(char key) {
-    DrawItem(key);
+  // The whole menu in the new colours, the changed value with it; the
+  // picture the cycles put back is taken again.
+  void Recolour() {
     ui::PaintBox(screen(), 1, 1, 24, 80, Normal());
-    colours_changed = true;
+    DrawItemList();
   }
 
   // Carries out an item; false when the menu is to be left.
@@ -432,10 +432,6 @@ struct Menu {
       Sound(m.speaker, 1000, 0.5);
       if (!CarryOut(item)) return;
       SavePicture();
-      if (colours_changed) {
-        colours_changed = false;
-        DrawItemList();
-      }
     }
   }
 };
@@ -443,7 +439,7 @@ struct Menu {
 }  // namespace
 
 void ShowConfigurationMenu(Machine& machine, TelvigState& state) {
-  Menu menu{machine, state, {}, false};
+  Menu menu{machine, state, {}};
   menu.Run();
 }
 
