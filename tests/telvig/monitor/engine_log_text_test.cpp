@@ -55,11 +55,9 @@ TEST(ArchiveName, PrefixYearMonthLetterDay) {
 }
 
 TEST(PortNotFoundLine, StarsAroundTheMessage) {
-  const std::string line = PortNotFoundLine(3);
-  EXPECT_EQ(line.size(), 80u);
-  const std::string message = "COM 3 not found - [KEY] (Hint:Run Configuration #1)";
-  const std::size_t run = (78 - message.size()) / 2;
-  EXPECT_EQ(line, std::string(run, '*') + " " + message + " " + std::string(run, '*') + "*");
+  // 51 characters of message: 13 stars each side and one more to fill 80.
+  EXPECT_EQ(PortNotFoundLine(3),
+            "************* COM 3 not found - [KEY] (Hint:Run Configuration #1) **************");
 }
 
 TEST(ModemTexts, OpenTextAndDialLetter) {
