@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_test_util.h"
+#include "ui/buttons.h"
+#include "ui/line_editor.h"
 
 namespace tv::ui {
 namespace {
@@ -102,9 +104,27 @@ TEST(ErrorBeep, TwoTonesOfThreeTenthsOfATick) {
   EXPECT_EQ(log.substr(low + 9, 5), "0.016");
 }
 
-TEST(Waits, StopRequestEndsTheWait) {
-  SimToolkit t("at +1 signal TERM\n");
-  EXPECT_THROW(ReadKeyCode(t.tk.m), StopRequest);
+TEST(Waits, StopRequestEndsEveryWait) {
+  const struct {
+    const char* name;
+    void (*wait)(Toolkit&);
+  } waits[] = {
+      {"ReadKeyCode", [](Toolkit& tk) { ReadKeyCode(tk.m); }},
+      {"WaitAnyInput", [](Toolkit& tk) { WaitAnyInput(tk.m); }},
+      {"WaitButton",
+       [](Toolkit& tk) {
+         AddButton(tk, 5, 5, "C|Continue", 1, false);
+         WaitButton(tk);
+       }},
+      {"EditLine",
+       [](Toolkit& tk) { EditLine(tk, "ab", 1, 5, 1, "> ", 7, 10, 10, 7, '.', "\r", "", "", false); }},
+  };
+  for (const auto& w : waits) {
+    SimToolkit t("at +1 signal TERM\n");
+    const double start = t.tk.m.clock.Now();
+    EXPECT_THROW(w.wait(t.tk), StopRequest) << w.name;
+    EXPECT_NEAR(t.tk.m.clock.Now() - start, 1.0, 0.01) << w.name << " ends when the signal comes";
+  }
 }
 
 }  // namespace
