@@ -25,7 +25,6 @@ namespace tv {
 namespace {
 
 constexpr double kSettle = 0.1;
-constexpr double kForever = 1e18;
 constexpr double kModemAnswerWindow = 5.0;
 
 int Normal(const TelvigState& state) {
@@ -72,9 +71,9 @@ bool NextEdge(Machine& m, monitor::Modem& modem, bool active, double& t) {
   return monitor::RingLineActive(m, modem) == active;
 }
 
-// The measurement proper, on an open port. Returns whether the row was
-// stored.
-bool MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int pattern) {
+// The measurement proper, on an open port; the row changes only when the
+// whole call was timed.
+void MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int pattern) {
   monitor::ResetModem(m, modem, state.config.modem_init_string);
   m.clock.Sleep(2.0);
   monitor::SendCommand(m, modem, "ATE0Q1");
@@ -83,11 +82,11 @@ bool MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
   // A ring already in progress is let pass; then wait for the test call.
   // A key leaves without changing anything.
   while (monitor::RingLineActive(m, modem)) {
-    if (TakeKey(m)) return false;
+    if (TakeKey(m)) return;
     monitor::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
   }
   for (;;) {
-    if (TakeKey(m)) return false;
+    if (TakeKey(m)) return;
     if (monitor::RingLineActive(m, modem)) break;
     if (m.events.StopRequested()) throw ui::StopRequest{};
     m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
@@ -106,7 +105,7 @@ bool MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
     monitor::SendCommand(m, modem, "ATE1Q0H0");
     monitor::CloseModemPort(m, modem);
     ReportShortCall(m, state);
-    return false;
+    return;
   }
 
   // Off-hook ends the ringing of the test call; then hang up again.
@@ -117,7 +116,29 @@ bool MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
 
   auto& row = state.config.ring_timing_table[static_cast<std::size_t>(pattern - 1)];
   for (int i = 0; i < 4; ++i) row[static_cast<std::size_t>(i)] = static_cast<float>(t[i + 1] - t[i]);
-  return true;
+}
+
+// Runs the work on the modem's port, opened first, and closes the port
+// however the work ends. A missing port calls port_missing and is no
+// failure; neither is a port the user gave up on, unless the program is
+// asked to end.
+template <typename Work, typename PortMissing>
+void OnModemPort(Machine& m, monitor::Modem& modem, Work&& work, PortMissing&& port_missing) {
+  try {
+    monitor::OpenModemPort(m, modem);
+    work();
+  } catch (const DosError& e) {
+    monitor::CloseModemPort(m, modem);
+    if (e.number() != kDeviceUnavailable) throw;
+    port_missing();
+  } catch (const monitor::LeaveMonitoring& leave) {
+    monitor::CloseModemPort(m, modem);
+    if (leave.stop_requested) throw ui::StopRequest{};
+  } catch (...) {
+    monitor::CloseModemPort(m, modem);
+    throw;
+  }
+  monitor::CloseModemPort(m, modem);
 }
 
 }  // namespace
@@ -130,22 +151,9 @@ void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
   monitor::Modem modem;
   modem.port = state.config.comport;
   modem.type_of_dial = state.config.type_of_dial;
-  try {
-    monitor::OpenModemPort(m, modem);
-    if (!MeasureTestCall(m, state, modem, pattern)) monitor::CloseModemPort(m, modem);
-  } catch (const DosError& e) {
-    monitor::CloseModemPort(m, modem);
-    if (e.number() != kDeviceUnavailable) throw;
-    monitor::ShowPortNotFound(m, modem.port, state.config.background_color);
-  } catch (const monitor::LeaveMonitoring& leave) {
-    // The port failed mid-way and the user gave up on it, or the program
-    // is asked to end.
-    monitor::CloseModemPort(m, modem);
-    if (leave.stop_requested) throw ui::StopRequest{};
-  } catch (...) {
-    monitor::CloseModemPort(m, modem);
-    throw;
-  }
+  OnModemPort(
+      m, modem, [&] { MeasureTestCall(m, state, modem, pattern); },
+      [&] { monitor::ShowPortNotFound(m, modem.port, state.config.background_color); });
 }
 
 void FindModem(Machine& m, TelvigState& state) {
@@ -153,8 +161,7 @@ void FindModem(Machine& m, TelvigState& state) {
   for (int n = 1; n <= 4 && found == 5; ++n) {
     monitor::Modem modem;
     modem.port = n;
-    try {
-      monitor::OpenModemPort(m, modem);
+    const auto ask = [&] {
       m.clock.Sleep(0.2);
       monitor::DiscardModemInput(m, modem);
       monitor::SendCommand(m, modem, "AT");
@@ -162,22 +169,15 @@ void FindModem(Machine& m, TelvigState& state) {
       const std::string text =
           monitor::CollectModemText(m, modem, "OK", m.clock.Now() + kModemAnswerWindow);
       if (text.find("OK") != std::string::npos) found = n;
-    } catch (const DosError& e) {
-      monitor::CloseModemPort(m, modem);
-      if (e.number() != kDeviceUnavailable) throw;
+    };
+    const auto port_missing = [&] {
       // The message goes on row 24, the menu's bottom frame: put it back.
       ui::CellBuffer row24;
       ui::SaveBox(m.screen, 24, 1, 1, 80, row24);
       monitor::ShowPortNotFound(m, n, state.config.background_color);
       ui::RestoreBox(m.screen, 24, 1, 1, 80, row24);
-    } catch (const monitor::LeaveMonitoring& leave) {
-      monitor::CloseModemPort(m, modem);
-      if (leave.stop_requested) throw ui::StopRequest{};
-    } catch (...) {
-      monitor::CloseModemPort(m, modem);
-      throw;
-    }
-    monitor::CloseModemPort(m, modem);
+    };
+    OnModemPort(m, modem, ask, port_missing);
   }
   // Opening the ports may have disturbed a serial mouse.
   if (state.mouse_present) m.mouse.Reset();
