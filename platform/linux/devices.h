@@ -13,6 +13,7 @@
 
 #include "platform/linux/input_decoder.h"
 #include "platform/machine.h"
+#include "platform/mouse_driver.h"
 
 namespace tv::sim {
 class SimLine;
@@ -47,42 +48,30 @@ double MonotonicSeconds();
 class LinuxMouse : public Mouse {
  public:
   bool Reset() override;
-  void Show() override;
-  void Hide() override;
-  MouseState State() override;
-  void MoveTo(int x, int y) override;
-  int TakePressCount(int button) override;
-  void SetHorizontalLimits(int min, int max) override;
-  void SetVerticalLimits(int min, int max) override;
-  void SetTextPointer(bool hardware, int a, int b) override;
-  bool TakeMotion() override;
-  bool PointerVisible() const override;
+  void Show() override { driver_.Show(); }
+  void Hide() override { driver_.Hide(); }
+  MouseState State() override { return driver_.State(); }
+  void MoveTo(int x, int y) override { driver_.MoveTo(x, y); }
+  int TakePressCount(int button) override { return driver_.TakePressCount(button); }
+  void SetHorizontalLimits(int min, int max) override { driver_.SetHorizontalLimits(min, max); }
+  void SetVerticalLimits(int min, int max) override { driver_.SetVerticalLimits(min, max); }
+  void SetTextPointer(bool hardware, int a, int b) override { driver_.SetTextPointer(hardware, a, b); }
+  bool TakeMotion() override { return driver_.TakeMotion(); }
+  bool PointerVisible() const override { return present_ && driver_.Shown(); }
 
   // A report from the terminal.
   void Apply(const InputEvent& event);
   bool present() const { return present_; }
-  bool hardware_pointer() const { return hardware_; }
-  int screen_mask() const { return screen_mask_; }
-  int cursor_mask() const { return cursor_mask_; }
-  int first_line() const { return first_line_; }
-  int last_line() const { return last_line_; }
+  // The driver's state, for drawing the pointer.
+  const MouseDriver& driver() const { return driver_; }
   // True when the terminal can report the mouse (decided once, at Reset).
   std::function<bool()> terminal_supports_mouse;
   // Called with true when reporting should be on.
   std::function<void(bool)> set_reporting;
 
  private:
-  void Clamp();
   bool present_ = false;
-  int x_ = 320, y_ = 96;
-  int buttons_ = 0;
-  std::array<int, 3> presses_{};
-  bool moved_ = false;
-  int hide_count_ = -1;  // shown while 0
-  int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
-  bool hardware_ = false;
-  int screen_mask_ = 0xFFFF, cursor_mask_ = 0x7700;
-  int first_line_ = 6, last_line_ = 7;
+  MouseDriver driver_;
 };
 
 // The 80 x 25 cell buffer on the terminal (ncursesw), entered on the first

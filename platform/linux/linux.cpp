@@ -180,105 +180,18 @@ bool LinuxMouse::Reset() {
   const char* setting = std::getenv("TELVIGIL_MOUSE");
   const bool allowed = setting == nullptr || std::strcmp(setting, "0") != 0;
   present_ = allowed && terminal_supports_mouse && terminal_supports_mouse();
-  x_ = 320;
-  y_ = 96;
-  buttons_ = 0;
-  presses_ = {};
-  moved_ = false;
-  hide_count_ = -1;
-  min_x_ = 0;
-  max_x_ = 639;
-  min_y_ = 0;
-  max_y_ = 199;
-  hardware_ = false;
-  screen_mask_ = 0xFFFF;
-  cursor_mask_ = 0x7700;
+  driver_.Reset();
   if (set_reporting) set_reporting(present_);
   return present_;
 }
 
-void LinuxMouse::Show() {
-  if (hide_count_ < 0) ++hide_count_;
-}
-
-void LinuxMouse::Hide() { --hide_count_; }
-
-MouseState LinuxMouse::State() { return MouseState{x_, y_, buttons_}; }
-
-void LinuxMouse::MoveTo(int x, int y) {
-  x_ = x;
-  y_ = y;
-  Clamp();
-}
-
-int LinuxMouse::TakePressCount(int button) {
-  if (button < 0 || button > 2) return 0;
-  const int count = presses_[button];
-  presses_[button] = 0;
-  return count;
-}
-
-void LinuxMouse::SetHorizontalLimits(int min, int max) {
-  if (min > max) std::swap(min, max);
-  min_x_ = min;
-  max_x_ = max;
-  Clamp();
-}
-
-void LinuxMouse::SetVerticalLimits(int min, int max) {
-  if (min > max) std::swap(min, max);
-  min_y_ = min;
-  max_y_ = max;
-  Clamp();
-}
-
-void LinuxMouse::SetTextPointer(bool hardware, int a, int b) {
-  hardware_ = hardware;
-  if (hardware) {
-    first_line_ = a;
-    last_line_ = b;
-  } else {
-    screen_mask_ = a;
-    cursor_mask_ = b;
-  }
-}
-
-bool LinuxMouse::TakeMotion() {
-  const bool moved = moved_;
-  moved_ = false;
-  return moved;
-}
-
-bool LinuxMouse::PointerVisible() const { return present_ && hide_count_ >= 0; }
-
-void LinuxMouse::Clamp() {
-  x_ = x_ < min_x_ ? min_x_ : (x_ > max_x_ ? max_x_ : x_);
-  y_ = y_ < min_y_ ? min_y_ : (y_ > max_y_ ? max_y_ : y_);
-}
-
 void LinuxMouse::Apply(const InputEvent& event) {
   if (!present_ || event.kind != InputEvent::Kind::kMouse) return;
-  const int old_x = x_, old_y = y_;
-  x_ = (event.column - 1) * 8;
-  y_ = (event.row - 1) * 8;
-  Clamp();
-  if (x_ != old_x || y_ != old_y) moved_ = true;
+  driver_.Track((event.column - 1) * 8, (event.row - 1) * 8);
   switch (event.mouse) {
-    case InputEvent::Mouse::kPress:
-      if (event.button >= 0 && event.button <= 2) {
-        ++presses_[event.button];
-        buttons_ |= 1 << event.button;
-      }
-      break;
-    case InputEvent::Mouse::kRelease:
-      if (event.button < 0) {
-        buttons_ = 0;
-      } else {
-        buttons_ &= ~(1 << event.button);
-      }
-      break;
-    case InputEvent::Mouse::kMotion:
-      break;
+    case InputEvent::Mouse::kPress: driver_.Press(event.button); break;
+    case InputEvent::Mouse::kRelease: driver_.Release(event.button); break;
+    case InputEvent::Mouse::kMotion: break;
   }
 }
 

@@ -290,11 +290,11 @@ void TerminalScreen::Present() {
   // Cursor: the BIOS cursor, or the mouse's when it points with the cursor.
   int want = -1;
   int first = cursor_first_line, last = cursor_last_line;
-  if (mouse_ != nullptr && mouse_->PointerVisible() && mouse_->hardware_pointer()) {
-    const MouseState m = const_cast<LinuxMouse*>(mouse_)->State();
+  if (mouse_ != nullptr && mouse_->PointerVisible() && mouse_->driver().hardware_pointer) {
+    const MouseDriver& m = mouse_->driver();
     want = (m.y / 8 + 1) * 100 + (m.x / 8 + 1);
-    first = mouse_->first_line();
-    last = mouse_->last_line();
+    first = m.first_line;
+    last = m.last_line;
   } else if (cursor_visible && cursor_row >= 1 && cursor_row <= kRows && cursor_column >= 1 &&
              cursor_column <= kColumns && cursor_first_line <= cursor_last_line) {
     want = cursor_row * 100 + cursor_column;
@@ -319,13 +319,12 @@ void TerminalScreen::Present() {
 
 Cell TerminalScreen::Shown(int index) const {
   Cell cell = cells_[index];
-  if (mouse_ != nullptr && mouse_->PointerVisible() && !mouse_->hardware_pointer()) {
-    const MouseState m = const_cast<LinuxMouse*>(mouse_)->State();
+  if (mouse_ != nullptr && mouse_->PointerVisible() && !mouse_->driver().hardware_pointer) {
+    const MouseDriver& m = mouse_->driver();
     if ((m.y / 8) * kColumns + m.x / 8 == index) {
       // The driver's software pointer: (cell AND screen mask) XOR cursor mask.
       const unsigned word = (static_cast<unsigned>(cell.attr) << 8) | cell.ch;
-      const unsigned shown = (word & static_cast<unsigned>(mouse_->screen_mask())) ^
-                             static_cast<unsigned>(mouse_->cursor_mask());
+      const unsigned shown = (word & static_cast<unsigned>(m.screen_mask)) ^ static_cast<unsigned>(m.cursor_mask);
       cell.ch = static_cast<std::uint8_t>(shown & 0xFF);
       cell.attr = static_cast<std::uint8_t>((shown >> 8) & 0xFF);
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
 #include "platform/sim/modem.h"
 #include "platform/sim/scenario.h"
@@ -67,23 +68,10 @@ std::string HertzText(double hertz) {
   return text;
 }
 
+// The driver, and whether the scenario gave the machine one.
 struct MouseModel {
   bool present = true;
-  int x = 0, y = 0;
-  int presses[3] = {0, 0, 0};
-  int x_min = 0, x_max = 639, y_min = 0, y_max = 199;
-  int show_count = -1;  // the driver's cursor flag: visible at 0
-  bool moved = false;
-  bool hardware_pointer = false;
-  int pointer_a = 0xFFFF, pointer_b = 0x7700;
-
-  void Place(int new_x, int new_y) {
-    new_x = std::clamp(new_x, x_min, x_max);
-    new_y = std::clamp(new_y, y_min, y_max);
-    if (new_x != x || new_y != y) moved = true;
-    x = new_x;
-    y = new_y;
-  }
+  MouseDriver driver;
 };
 
 // The state of the simulated PC and its virtual time.
@@ -165,8 +153,10 @@ struct Core {
         static const char* const kButtonNames[] = {"", " RIGHT", " MIDDLE"};
         Log("CLICK " + std::to_string(event.row) + " " + std::to_string(event.column) + kButtonNames[event.button]);
         if (mouse.present) {
-          mouse.Place((event.column - 1) * 8, (event.row - 1) * 8);
-          ++mouse.presses[event.button];
+          // A scripted click presses and releases at once.
+          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
+          mouse.driver.Press(event.button);
+          mouse.driver.Release(event.button);
           mouse_news = true;
         }
         break;
@@ -174,7 +164,7 @@ struct Core {
       case EventKind::kMove:
         Log("MOVE " + std::to_string(event.row) + " " + std::to_string(event.column));
         if (mouse.present) {
-          mouse.Place((event.column - 1) * 8, (event.row - 1) * 8);
+          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
           mouse_news = true;
         }
         break;
@@ -326,58 +316,30 @@ class SimMouse : public Mouse {
   explicit SimMouse(Core& core) : core_(core), m_(core.mouse) {}
   bool Reset() override {
     if (!m_.present) return false;
-    m_.x_min = 0;
-    m_.x_max = 639;
-    m_.y_min = 0;
-    m_.y_max = 199;
-    m_.x = 320;
-    m_.y = 96;
-    m_.presses[0] = m_.presses[1] = m_.presses[2] = 0;
-    m_.show_count = -1;
-    m_.moved = false;
+    m_.driver.Reset();
     return true;
   }
-  void Show() override {
-    if (m_.show_count < 0) ++m_.show_count;
-  }
-  void Hide() override { --m_.show_count; }
+  void Show() override { m_.driver.Show(); }
+  void Hide() override { m_.driver.Hide(); }
   MouseState State() override {
     core_.Poll();
-    if (!m_.present) return {};
-    return MouseState{m_.x, m_.y, 0};  // scripted clicks press and release at once
+    return m_.present ? m_.driver.State() : MouseState{};
   }
   void MoveTo(int x, int y) override {
-    if (m_.present) m_.Place(x, y);
+    if (m_.present) m_.driver.MoveTo(x, y);
   }
   int TakePressCount(int button) override {
     core_.Poll();
-    if (!m_.present || button < 0 || button > 2) return 0;
-    const int count = m_.presses[button];
-    m_.presses[button] = 0;
-    return count;
+    return m_.present ? m_.driver.TakePressCount(button) : 0;
   }
-  void SetHorizontalLimits(int min, int max) override {
-    m_.x_min = std::clamp(std::min(min, max), 0, 639);
-    m_.x_max = std::clamp(std::max(min, max), 0, 639);
-    m_.Place(m_.x, m_.y);
-  }
-  void SetVerticalLimits(int min, int max) override {
-    m_.y_min = std::clamp(std::min(min, max), 0, 199);
-    m_.y_max = std::clamp(std::max(min, max), 0, 199);
-    m_.Place(m_.x, m_.y);
-  }
-  void SetTextPointer(bool hardware, int a, int b) override {
-    m_.hardware_pointer = hardware;
-    m_.pointer_a = a;
-    m_.pointer_b = b;
-  }
+  void SetHorizontalLimits(int min, int max) override { m_.driver.SetHorizontalLimits(min, max); }
+  void SetVerticalLimits(int min, int max) override { m_.driver.SetVerticalLimits(min, max); }
+  void SetTextPointer(bool hardware, int a, int b) override { m_.driver.SetTextPointer(hardware, a, b); }
   bool TakeMotion() override {
     core_.Poll();
-    const bool moved = m_.present && m_.moved;
-    m_.moved = false;
-    return moved;
+    return m_.driver.TakeMotion() && m_.present;
   }
-  bool PointerVisible() const override { return m_.present && m_.show_count >= 0; }
+  bool PointerVisible() const override { return m_.present && m_.driver.Shown(); }
 
  private:
   Core& core_;

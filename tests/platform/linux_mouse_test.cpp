@@ -77,9 +77,28 @@ TEST(LinuxMouse, PressesPositionsAndLimits) {
   mouse.Apply(Report(InputEvent::Mouse::kMotion, 0, 25, 80));
   EXPECT_EQ(mouse.State().x, 78 * 8);
   EXPECT_EQ(mouse.State().y, 23 * 8);
+  EXPECT_TRUE(mouse.TakeMotion());
   mouse.MoveTo(0, 0);
   EXPECT_EQ(mouse.State().x, 8);
   EXPECT_EQ(mouse.State().y, 8);
+  EXPECT_FALSE(mouse.TakeMotion());  // the program placed it: no motion
+
+  // Limits beyond the grid, given either way round, end at its edges.
+  mouse.SetHorizontalLimits(800, -8);
+  mouse.Apply(Report(InputEvent::Mouse::kMotion, 0, 25, 80));
+  EXPECT_EQ(mouse.State().x, 79 * 8);
+  mouse.MoveTo(900, 0);
+  EXPECT_EQ(mouse.State().x, 639);
+
+  // A reset brings back the software pointer; the text cursor's lines stay.
+  mouse.SetTextPointer(true, 0, 7);
+  ASSERT_TRUE(mouse.Reset());
+  EXPECT_FALSE(mouse.driver().hardware_pointer);
+  EXPECT_EQ(mouse.driver().screen_mask, 0xFFFF);
+  EXPECT_EQ(mouse.driver().cursor_mask, 0x7700);
+  EXPECT_EQ(mouse.driver().first_line, 0);
+  EXPECT_EQ(mouse.State().x, 320);
+  EXPECT_EQ(mouse.State().y, 96);
 }
 
 TEST(LinuxMouse, ReportsWithoutADriverAreIgnored) {

@@ -207,9 +207,11 @@ TEST(SimMouse, PressCountersPositionLimitsAndPointer) {
   EXPECT_EQ(m.mouse.State().x, 78 * 8);
   EXPECT_EQ(m.mouse.State().y, 23 * 8);
   EXPECT_EQ(m.mouse.TakePressCount(0), 1);
+  EXPECT_TRUE(m.mouse.TakeMotion());
   m.mouse.MoveTo(700, -5);
   EXPECT_EQ(m.mouse.State().x, 78 * 8);
   EXPECT_EQ(m.mouse.State().y, 8);
+  EXPECT_FALSE(m.mouse.TakeMotion());  // the program placed it: no motion, as on Linux
   EXPECT_NE(sim.transcript().find("14:00:02.000 CLICK 2 3 RIGHT\n"), std::string::npos) << sim.transcript();
 }
 
