@@ -22,6 +22,7 @@
 #include "telvig/config/telvig_state.h"
 #include "telvig/shell/config_ring_timing.h"
 #include "telvig/shell/config_schedule_editor.h"
+#include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 #include "ui/input.h"
 #include "ui/line_editor.h"
@@ -177,8 +178,8 @@ struct Menu {
 
   Screen& screen() { return m.screen; }
   Configuration& config() { return state.config; }
-  int Normal() { return ui::ColorAttr(config().foreground_color, config().background_color); }
-  int Inverted() { return ui::ColorAttr(config().background_color, config().foreground_color); }
+  int Normal() { return shell::NormalAttribute(state); }
+  int Inverted() { return shell::InvertedAttribute(state); }
 
   void DrawItem(char key) {
     const ItemPlace* place = FindPlace(key);
@@ -248,16 +249,7 @@ struct Menu {
   }
 
   // Waits for a key or a left click; returns the key in upper case.
-  int NextKey() {
-    for (;;) {
-      if (m.keyboard.KeyWaiting()) {
-        const int code = m.keyboard.ReadKey();
-        return code < 256 ? UpperCase(code) : code;
-      }
-      if (state.mouse_present && ui::MousePressed(m, 0)) return KeyOfClick();
-      ui::WaitForInput(m);
-    }
-  }
+  int NextKey() { return shell::NextKeyOrClick(m, state.mouse_present, [this] { return KeyOfClick(); }); }
 
   static int Toggled(int flag) { return flag == 0 ? -1 : 0; }
 

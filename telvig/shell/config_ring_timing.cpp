@@ -17,6 +17,7 @@
 #include "telvig/monitor/measure.h"
 #include "telvig/monitor/modem.h"
 #include "telvig/monitor/port_message.h"
+#include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 #include "ui/input.h"
 #include "ui/video.h"
@@ -27,13 +28,9 @@ namespace {
 constexpr double kSettle = 0.1;
 constexpr double kModemAnswerWindow = 5.0;
 
-int Normal(const TelvigState& state) {
-  return ui::ColorAttr(state.config.foreground_color, state.config.background_color);
-}
-
 void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
   Screen& screen = m.screen;
-  const int attr = Normal(state);
+  const int attr = shell::NormalAttribute(state);
   ui::Frame3D(screen, 1, 1, 24, 80, attr, 3);
   ui::Frame3D(screen, 2, 10, 3, 60, attr, -3);
   ui::PrintCentred(screen, 3, 1, 80,
@@ -47,7 +44,7 @@ void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
 // The call stopped before its third burst: say so in the message box and
 // wait for a key, so that the user sees why nothing was trained.
 void ReportShortCall(Machine& m, const TelvigState& state) {
-  const int attr = Normal(state);
+  const int attr = shell::NormalAttribute(state);
   ui::FillBox(m.screen, 6, 16, 3, 48, ' ', attr);
   ui::PrintCentred(m.screen, 6, 1, 80, "Ringing stopped before the third ring.", attr);
   ui::PrintCentred(m.screen, 7, 1, 80, "Nothing stored.", attr);

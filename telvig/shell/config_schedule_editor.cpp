@@ -12,6 +12,7 @@
 #include "telvig/config/config.h"
 #include "telvig/config/schedules.h"
 #include "telvig/config/telvig_state.h"
+#include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 #include "ui/input.h"
 #include "ui/line_editor.h"
@@ -78,12 +79,8 @@ struct Editor {
   int day = 0;  // selected day, 0 none
 
   Screen& screen() { return m.screen; }
-  int Normal() {
-    return ui::ColorAttr(state.config.foreground_color, state.config.background_color);
-  }
-  int Inverted() {
-    return ui::ColorAttr(state.config.background_color, state.config.foreground_color);
-  }
+  int Normal() { return shell::NormalAttribute(state); }
+  int Inverted() { return shell::InvertedAttribute(state); }
   void Print(int row, int column, const std::string& text) {
     ui::PrintAt(screen(), row, column, text, Normal());
   }
@@ -209,19 +206,7 @@ struct Editor {
 
   int NextKey() {
     if (state.mouse_present) ui::MouseShow(m);
-    int key = 0;
-    for (;;) {
-      if (m.keyboard.KeyWaiting()) {
-        const int code = m.keyboard.ReadKey();
-        key = code < 256 ? UpperCase(code) : code;
-        break;
-      }
-      if (state.mouse_present && ui::MousePressed(m, 0)) {
-        key = KeyOfClick();
-        break;
-      }
-      ui::WaitForInput(m);
-    }
+    const int key = shell::NextKeyOrClick(m, state.mouse_present, [this] { return KeyOfClick(); });
     if (state.mouse_present) ui::MouseHide(m);
     return key;
   }

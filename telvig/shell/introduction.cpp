@@ -5,6 +5,7 @@
 
 #include "telvig/config/telvig_state.h"
 #include "telvig/monitor/ring_speaker.h"
+#include "telvig/shell/shell_screen.h"
 #include "telvig/shell/text_panels.h"
 #include "ui/frames.h"
 #include "ui/input.h"
@@ -47,7 +48,7 @@ void Hold(Machine& m, double seconds) {
 }  // namespace
 
 void ShowIntroduction(Machine& m, TelvigState& state) {
-  const int attribute = ui::ColorAttr(state.config.foreground_color, state.config.background_color);
+  const int attribute = shell::NormalAttribute(state);
   ui::Frame3D(m.screen, 1, 1, 24, 80, attribute, 3);
   m.screen.cursor_visible = false;
 

@@ -6,6 +6,7 @@
 #include "telvig/monitor/monitor.h"
 #include "telvig/monitor/status_screen.h"
 #include "telvig/shell/config_menu.h"
+#include "telvig/shell/shell_screen.h"
 #include "telvig/shell/text_panels.h"
 #include "ui/buttons.h"
 #include "ui/frames.h"
@@ -14,13 +15,11 @@
 namespace tv {
 namespace {
 
+using shell::NormalAttribute;
+
 enum Choice { kConfigure = 1, kBeginMonitoring = 2, kReturnToDos = 3 };
 
 constexpr double kHeadingRevealDelay = 0.5;
-
-int NormalAttribute(const TelvigState& state) {
-  return ui::ColorAttr(state.config.foreground_color, state.config.background_color);
-}
 
 int ChooseButton(ui::Toolkit& tk, TelvigState& state) {
   if (state.monitoring_start_up_request) return kBeginMonitoring;

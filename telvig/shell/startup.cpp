@@ -12,15 +12,16 @@
 #include "telvig/shell/command_line.h"
 #include "telvig/shell/failure.h"
 #include "telvig/shell/help_screen.h"
+#include "telvig/shell/shell_screen.h"
 #include "ui/input.h"
 #include "ui/video.h"
 
 namespace tv {
 namespace {
 
-void ClearInColours(Machine& m, const Configuration& config) {
-  const int attr = ui::ColorAttr(config.foreground_color, config.background_color);
-  m.screen.border = config.background_color & 15;
+void ClearInColours(Machine& m, const TelvigState& state) {
+  const int attr = shell::NormalAttribute(state);
+  m.screen.border = state.config.background_color & 15;
   ui::FillBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, ' ', attr);
   m.screen.cursor_row = 1;
   m.screen.cursor_column = 1;
@@ -85,7 +86,7 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
   // 15. The configuration file, when there is one.
   ReadConfiguration(m.files, state.configuration_file_name, state.config);
   // 16. Colours and border.
-  ClearInColours(m, state.config);
+  ClearInColours(m, state);
   // 17. First run: the marker's archive bit, cleared once seen.
   const int attributes = m.files.ProgramAttributes();
   if (attributes != 0) {
@@ -99,7 +100,7 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
     screens.introduction(m, state);
   }
   // 18. Colours again: the introduction leaves its own screen behind.
-  ClearInColours(m, state.config);
+  ClearInColours(m, state);
   // 19. Mouse, kept inside the menu area.
   state.mouse_present = ui::MouseStart(m, 3, 2, 21, 68);
   return StartUpResult::kReady;

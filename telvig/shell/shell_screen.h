@@ -1,0 +1,34 @@
+#pragma once
+// What the shell's screens share: the configured colours and the wait for
+// a key or a left click.
+
+#include "platform/machine.h"
+#include "telvig/config/telvig_state.h"
+#include "ui/input.h"
+#include "ui/video.h"
+
+namespace tv::shell {
+
+// FOREGROUND COLOR on BACKGROUND COLOR, and the two swapped.
+inline int NormalAttribute(const TelvigState& state) {
+  return ui::ColorAttr(state.config.foreground_color, state.config.background_color);
+}
+inline int InvertedAttribute(const TelvigState& state) {
+  return ui::ColorAttr(state.config.background_color, state.config.foreground_color);
+}
+
+// Blocks until a key (returned upper-cased when it is a character) or, with
+// a mouse, a left press (returned as key_of_click() makes of it).
+template <typename KeyOfClick>
+int NextKeyOrClick(Machine& m, bool mouse_present, KeyOfClick&& key_of_click) {
+  for (;;) {
+    if (m.keyboard.KeyWaiting()) {
+      const int code = m.keyboard.ReadKey();
+      return code < 256 ? UpperCase(code) : code;
+    }
+    if (mouse_present && ui::MousePressed(m, 0)) return key_of_click();
+    ui::WaitForInput(m);
+  }
+}
+
+}  // namespace tv::shell
