@@ -443,14 +443,7 @@ int KeyCodeOfName(const std::string& name) {
 }
 
 std::string KeyNameOfCode(int code) {
-  switch (code) {
-    case kKeyEnter: return "ENTER";
-    case kKeyEsc: return "ESC";
-    case kKeyTab: return "TAB";
-    case kKeyBackspace: return "BKSP";
-    case ' ': return "SPACE";
-    default: break;
-  }
+  // The named keys first: Enter, Tab and Backspace are control codes too.
   for (const NamedKey& k : kNamedKeys) {
     if (k.code == code) return k.name;
   }
