@@ -94,10 +94,13 @@ void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
   m.files.Append(log, "");
 }
 
+bool LogsCalls(const CallLogSettings& settings) {
+  return settings.log_all_calls || settings.log_answering_machine_calls;
+}
+
 CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hangup_active,
                           int ring_count) {
-  const bool any = settings.log_all_calls || settings.log_answering_machine_calls;
-  if (answer_beep_hangup_active && ring_count == 1 && any) return CallLogKind::kAnswerBeepHangup;
+  if (answer_beep_hangup_active && ring_count == 1 && LogsCalls(settings)) return CallLogKind::kAnswerBeepHangup;
   if (settings.log_all_calls) return CallLogKind::kIncoming;
   if (settings.answering_machine_rings >= 1 && ring_count == settings.answering_machine_rings &&
       settings.log_answering_machine_calls) {

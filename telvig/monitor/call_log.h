@@ -26,6 +26,9 @@ std::string FileTimeText(Machine& m, const std::string& file_name);
 // "LIN96704.LOG" for LINEX.LOG last written on 4 July 1996.
 std::string ArchiveName(const std::string& log_name, const std::string& file_date_text);
 
+// Either kind of call is logged.
+bool LogsCalls(const CallLogSettings& settings);
+
 // Reset, Save or Add the existing log, then make sure it exists.
 void PrepareCallLog(Machine& m, const CallLogSettings& settings);
 

@@ -42,7 +42,6 @@ struct EndProgram {
 
 struct MonitorState {
   int now = 0;  // minutes since midnight
-  int hour = 0, minute = 0;
   std::string hour_label;
 
   bool forwarding_enabled = false;
@@ -84,7 +83,6 @@ struct Run {
   RingTimingRows table{};  // the configuration's, in seconds
   double window = 0;       // EndOfCallWindow
   CallLogSettings log;
-  bool logging = false;
 };
 
 bool Shown(const Run& run, Panel panel) { return run.s.shown[static_cast<int>(panel)]; }
@@ -101,8 +99,8 @@ void Add(Run& run, Panel panel) {
 double Now(Run& run) { return run.m.clock.Now(); }
 
 void ReadClock(Run& run) {
-  run.s.hour = -99;
-  SplitTimeOfDay(run.m.clock, run.s.now, run.s.hour, run.s.minute, run.s.hour_label);
+  int hour = -99, minute = 0;  // -99: from the clock
+  SplitTimeOfDay(run.m.clock, run.s.now, hour, minute, run.s.hour_label);
 }
 
 int Weekday(const Run& run) { return run.state.weekday; }
@@ -486,10 +484,9 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   if (call.ring_count < 1) return;
   RingSwitch(run, call);
   PrivateTrigger(run, call);
-  if (run.logging) {
-    const CallLogKind kind = CallLogKindOf(run.log, answer_beep_hangup_call, call.ring_count);
-    WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count);
-  }
+  // kNone (nothing written) unless a log is kept.
+  const CallLogKind kind = CallLogKindOf(run.log, answer_beep_hangup_call, call.ring_count);
+  WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count);
   NotifyTrigger(run, call);
 }
 
@@ -703,7 +700,7 @@ struct PortCloser {
 }  // namespace
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
-  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, {}, 0, CallLogSettings{}, false};
+  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, {}, 0, CallLogSettings{}};
   Configuration& c = state.config;
   MonitorState& s = run.s;
 
@@ -748,8 +745,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     run.log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
     run.log.reset_log_file = c.reset_log_file;
     run.log.file_name = c.log_file_name;
-    run.logging = run.log.log_all_calls || run.log.log_answering_machine_calls;
-    if (run.logging) PrepareCallLog(m, run.log);
+    if (LogsCalls(run.log)) PrepareCallLog(m, run.log);
 
     DiscardModemInput(m, run.modem);
     s.quit_requested = false;

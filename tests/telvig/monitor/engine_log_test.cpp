@@ -115,6 +115,12 @@ TEST_F(CallLogTest, NoLogWhenBothSettingsAreOff) {
   TelvigState state = TrainedState();
   Run(kOneCall, state);
   EXPECT_FALSE(Exists("LINEX.LOG"));
+  // An old log is neither reset nor written to.
+  WriteFile("LINEX.LOG", "OLD LINE\r\n");
+  state = TrainedState();
+  state.config.reset_log_file = 1;
+  Run(kOneCall, state);
+  EXPECT_EQ(ReadFile("LINEX.LOG"), "OLD LINE\r\n");
 }
 
 TEST_F(CallLogTest, AnsweringMachineCallsWithAndWithoutLogAll) {
