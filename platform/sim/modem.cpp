@@ -24,6 +24,17 @@ std::string Printable(const std::string& s) { return Cp437ToUtf8(s); }
 
 }  // namespace
 
+std::string SentLines::Add(char c, int port) {
+  if (c == '\r') {
+    std::string text = "COM" + std::to_string(port) + " >";
+    if (!pending_.empty()) text.append(" ").append(Printable(pending_));
+    pending_.clear();
+    return text;
+  }
+  if (c != '\n' && pending_.size() < 1000) pending_ += c;
+  return {};
+}
+
 ModemLine::ModemLine(Clock& clock, int port, std::vector<ScenarioEvent> events, LogSink log)
     : clock_(clock), port_(port), events_(std::move(events)), log_(std::move(log)) {
   ResetSettings();
@@ -217,14 +228,7 @@ void ModemLine::Write(const std::string& bytes) {
 }
 
 void ModemLine::Receive(char c) {
-  if (c == '\r') {
-    std::string text = "COM" + std::to_string(port_) + " >";
-    if (!received_.empty()) text.append(" ").append(Printable(received_));
-    Log(text);
-    received_.clear();
-  } else if (c != '\n' && received_.size() < 1000) {
-    received_ += c;
-  }
+  if (const std::string sent = sent_.Add(c, port_); !sent.empty()) Log(sent);
   // Any character ends a dial or an answer and is used up doing so, as on a
   // Hayes modem: the rest of a command line sent to abort lacks its "AT"
   // and is ignored.

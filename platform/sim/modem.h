@@ -28,6 +28,17 @@ inline constexpr double kNever = 1e12;
 // Receives each transcript event with its time.
 using LogSink = std::function<void(double time, const std::string& text)>;
 
+// What a program sends on a port, cut at each CR into the transcript line
+// "COMn > text" (line feeds dropped, a runaway line kept to 1000 bytes).
+class SentLines {
+ public:
+  // The transcript line when `c` ends one, "" otherwise.
+  std::string Add(char c, int port);
+
+ private:
+  std::string pending_;
+};
+
 class ModemLine : public SimLine {
  public:
   // events: the line events of a scenario (ring, dialtone, carrier, busy), in
@@ -110,7 +121,7 @@ class ModemLine : public SimLine {
   Forward dial_forward_ = Forward::kNone;
   std::string dial_number_;
   std::string command_;   // command line being received
-  std::string received_;  // everything since the last CR, for the transcript
+  SentLines sent_;        // for the transcript
   std::deque<Output> output_;
   std::size_t logged_ = 0;  // outputs at the front already handled
   double last_output_ = 0;

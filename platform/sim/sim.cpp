@@ -391,16 +391,8 @@ class SimPorts : public Ports {
       return;
     }
     // Nothing answers on this port; the transcript still shows what was sent.
-    std::string& pending = received_[port];
     for (char c : bytes) {
-      if (c == '\r') {
-        std::string text = "COM" + std::to_string(port) + " >";
-        if (!pending.empty()) text.append(" ").append(Cp437ToUtf8(pending));
-        core_.Log(text);
-        pending.clear();
-      } else if (c != '\n' && pending.size() < 1000) {
-        pending += c;
-      }
+      if (const std::string sent = sent_[port].Add(c, port); !sent.empty()) core_.Log(sent);
     }
   }
   std::string ReadWaiting(int port) override {
@@ -432,7 +424,7 @@ class SimPorts : public Ports {
 
   Core& core_;
   bool open_[5] = {false, false, false, false, false};
-  std::string received_[5];
+  SentLines sent_[5];
 };
 
 class SimFiles : public PosixFiles {
