@@ -1,6 +1,5 @@
 #include "telvig/monitor/call_log.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,18 +18,6 @@ void CheckLogName(const std::string& name) {
   if (name.empty() || name.find_first_of("*?") != std::string::npos) {
     throw DosError(kBadFileName, kPlaceLogName, "bad log file name: " + name);
   }
-}
-
-// DOS names match whatever their case.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,7 +54,7 @@ void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
   } else if (settings.reset_log_file == 2) {
     if (m.files.Exists(log)) {
       const std::string archive = ArchiveName(log, FileDateText(m, log));
-      if (SameName(archive, log)) {
+      if (m.files.Resolve(archive) == m.files.Resolve(log)) {
         // A log named like its own archive (LIN96704.LOG written on 4 July
         // 1996) is already archived: appending it to itself and deleting it
         // would lose every line.
