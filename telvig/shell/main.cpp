@@ -10,9 +10,7 @@ int main(int argc, char** argv) {
   return tv::RunProgram(argc, argv, [](tv::Machine& m, const std::string& command_tail) {
     tv::TelvigScreens screens;
     screens.introduction = tv::ShowIntroduction;
-    screens.main_menu = [](tv::Machine& machine, tv::TelvigState& state) {
-      tv::ShowMainMenu(machine, state);
-    };
+    screens.main_menu = tv::ShowMainMenu;
     screens.port_not_found = [](tv::Machine& machine, tv::TelvigState& state, int port) {
       tv::monitor::ShowPortNotFound(machine, port, state.config.background_color);
     };
