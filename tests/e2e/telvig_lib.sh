@@ -1,6 +1,6 @@
 # Shared by the telvig e2e scripts: a private working directory with the
-# demo configuration, helpers to change one line of it and to run the
-# built program on a simulated machine.
+# demo configuration, helpers to change one line of it, to run the built
+# program on a simulated machine and to watch it in a private tmux server.
 
 bin=$(readlink -f "$1")
 examples=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../examples")
@@ -39,3 +39,22 @@ run_sim() {
 
 # The exit code the transcript ends with.
 transcript_exit() { grep -o ' EXIT [0-9]*$' run.log | tail -n 1 | tr -dc '0-9'; }
+
+# use_tmux NAME: a private tmux server for session "NAME-<pid>" in $session;
+# it goes with the directory, also when ctest's timeout ends the script.
+use_tmux() {
+  session="$1-$$"
+  export TMUX_TMPDIR=$tmp
+  trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+  trap 'exit 1' TERM INT
+}
+capture() { tmux capture-pane -p -t "$session"; }
+# wait_for TEXT [SECONDS]: true once TEXT is on the pane (10 s at most).
+wait_for() {
+  local tries=$(( ${2:-10} * 10 ))
+  for _ in $(seq 1 "$tries"); do
+    capture | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -14,22 +14,7 @@ fresh_config
   for _ in $(seq 1 30); do echo 'at +12 ring LL 2'; done
 } >line.scn
 
-session="telvig-e2e-$$"
-export TMUX_TMPDIR=$tmp
-# The private tmux server goes with the directory, also when ctest's
-# timeout ends the script.
-trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
-trap 'exit 1' TERM INT
-capture() { tmux capture-pane -p -t "$session"; }
-# wait_for TEXT SECONDS
-wait_for() {
-  local tries=$(( ${2:-10} * 10 ))
-  for _ in $(seq 1 "$tries"); do
-    capture | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+use_tmux telvig-e2e
 finish() { exit $status; }
 step() {
   if ! wait_for "$1" "${2:-10}"; then

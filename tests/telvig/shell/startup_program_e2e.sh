@@ -4,17 +4,8 @@
 # machine (sim) and on a real terminal in tmux (tmux).
 #   startup_program_e2e.sh TELVIG sim|tmux
 set -u
-bin=$(readlink -f "$1")
 mode=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 1
-export XDG_STATE_HOME=$tmp/state
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+source "$(dirname "$0")/../../e2e/telvig_lib.sh"
 
 help_first='TELVIG (Telvigil) v1.13'
 help_last='   when aborted sets errorlevels of 251, 252, or 253 respectively'
@@ -39,24 +30,10 @@ if [ "$mode" = sim ]; then
 fi
 
 command -v tmux >/dev/null 2>&1 || exit 77
-unset TELVIGIL_SIM
-session="telvig-startup-$$"
-export TMUX_TMPDIR=$tmp
-# The private tmux server goes with the directory, also when ctest's
-# timeout ends the script.
-trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
-trap 'exit 1' TERM INT
-capture() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 1 50); do
-    capture | grep -qF "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+use_tmux telvig-startup
 tmux new-session -d -s "$session" -x 90 -y 30 "bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && '$bin' /?; echo rc=\$?" Enter
-wait_for "rc=" || fail "telvig /? did not end"
+wait_for "rc=" 5 || fail "telvig /? did not end"
 capture | grep -qxF "$help_first" || fail "help first line not on the terminal"
 capture | grep -qxF "$help_last" || fail "help last line not on the terminal"
 capture | grep -qx "rc=0" || fail "help exit code not 0"
@@ -64,7 +41,7 @@ tmux capture-pane -p -e -t "$session" | grep -F "$help_first" | grep -q $'\e\[34
 
 printf 'COMPORT= 1 \r\nMODEM INIT STRING=\r\n' >LINEX.CFG
 tmux send-keys -t "$session" "clear && '$bin'; echo rc2=\$?" Enter
-wait_for "rc2=" || fail "telvig with a short file did not end"
+wait_for "rc2=" 5 || fail "telvig with a short file did not end"
 capture | grep -qF "$report" || fail "fatal report not on the terminal"
 capture | grep -qx "rc2=0" || fail "fatal report exit code not 0"
 tmux kill-session -t "$session"
