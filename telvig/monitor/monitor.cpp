@@ -91,6 +91,11 @@ void Line(Run& run, Panel panel, int line, const std::string& text) {
   if (Shown(run, panel)) run.panels.SetPanelLine(panel, line, text);
 }
 
+// The hotkey's panel goes down when it is on the screen.
+void PressDown(Run& run, Panel panel) {
+  if (Shown(run, panel)) run.panels.PressDown(panel);
+}
+
 void Add(Run& run, Panel panel) {
   run.panels.AddPanel(panel);
   run.s.shown[static_cast<int>(panel)] = true;
@@ -521,28 +526,28 @@ void HandleCode(Run& run, int code) {
       Line(run, Panel::kAbort, 4, "Ring - OFF");
       break;
     case kCodeAltH:
-      if (Shown(run, Panel::kAnswerBeepHangup)) run.panels.PressDown(Panel::kAnswerBeepHangup);
+      PressDown(run, Panel::kAnswerBeepHangup);
       s.answer_beep_hangup_enabled = false;
       s.answer_beep_hangup_active = false;
       Line(run, Panel::kAnswerBeepHangup, 4, "O F F");
       break;
     case kCodeAltF:
-      if (Shown(run, Panel::kForwarding)) run.panels.PressDown(Panel::kForwarding);
+      PressDown(run, Panel::kForwarding);
       s.forwarding_enabled = false;
       s.next_pass = now - 1.0;
       break;
     case kCodeAltW:
       s.wake_up_armed = false;
-      if (Shown(run, Panel::kWakeUp)) run.panels.PressDown(Panel::kWakeUp);
+      PressDown(run, Panel::kWakeUp);
       Line(run, Panel::kWakeUp, 4, "   O F F   ");
       break;
     case kCodeAltN:
-      if (Shown(run, Panel::kNotify)) run.panels.PressDown(Panel::kNotify);
+      PressDown(run, Panel::kNotify);
       s.notify_enabled = false;
       s.next_pass = now - 1.0;
       break;
     case kCodeAltP:
-      if (Shown(run, Panel::kPrivate)) run.panels.PressDown(Panel::kPrivate);
+      PressDown(run, Panel::kPrivate);
       s.next_pass = now - 1.0;
       s.private_enabled = false;
       s.three_way_enabled = false;
