@@ -258,35 +258,29 @@ struct Editor {
   void Run(int command) {
     const int row = 6 + day;
     ScheduleDay& entry = Entry();
+    if (command >= 1 && command <= 6) {
+      // 1-3 change the on time, 4-6 the same places of the off time.
+      int& minutes = command <= 3 ? entry.on : entry.off;
+      const int column = command <= 3 ? kOnColumn : kOffColumn;
+      switch ((command - 1) % 3) {
+        case 0:
+          NextHour(minutes);
+          DrawHour(column, minutes);
+          Cursor(row, column + 2);
+          break;
+        case 1:
+          NextTens(minutes);
+          DrawMinutes(column + 4, minutes);
+          break;
+        default:
+          NextUnits(minutes);
+          DrawMinutes(column + 4, minutes);
+          Cursor(row, column + 5);
+          break;
+      }
+      return;
+    }
     switch (command) {
-      case 1:
-        NextHour(entry.on);
-        DrawHour(kOnColumn, entry.on);
-        Cursor(row, 34);
-        break;
-      case 4:
-        NextHour(entry.off);
-        DrawHour(kOffColumn, entry.off);
-        Cursor(row, 54);
-        break;
-      case 2:
-        NextTens(entry.on);
-        DrawMinutes(36, entry.on);
-        break;
-      case 5:
-        NextTens(entry.off);
-        DrawMinutes(56, entry.off);
-        break;
-      case 3:
-        NextUnits(entry.on);
-        DrawMinutes(36, entry.on);
-        Cursor(row, 37);
-        break;
-      case 6:
-        NextUnits(entry.off);
-        DrawMinutes(56, entry.off);
-        Cursor(row, 57);
-        break;
       case kReset:
         entry.on = 0;
         entry.off = 0;
