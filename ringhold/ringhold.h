@@ -36,7 +36,6 @@ CommandLine ParseCommandLine(const std::string& command_tail);
 
 // What the resident task keeps from one wake-up to the next.
 struct WatchState {
-  int minutes = 0;
   int port = 0;
   double deadline = 0;  // seconds since midnight; may exceed 86 400
   bool carrierSeen = false;

@@ -86,7 +86,6 @@ CommandLine ParseCommandLine(const std::string& command_tail) {
 
 WatchState StartWatch(int minutes, int port, double time_of_day) {
   WatchState state;
-  state.minutes = minutes;
   state.port = port;
   state.deadline = time_of_day + 60.0 * minutes;
   state.carrierSeen = false;
