@@ -29,14 +29,6 @@ std::string FileDateText(Machine& m, const std::string& file_name) {
   return buffer;
 }
 
-std::string FileTimeText(Machine& m, const std::string& file_name) {
-  const FileStamp stamp = m.files.LastWritten(file_name);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%2d:%02d:%02d", stamp.hour, stamp.minute,
-                stamp.second / 2 * 2);
-  return buffer;
-}
-
 std::string ArchiveName(const std::string& log_name, const std::string& file_date_text) {
   static const std::string kMonths = "123456789OND";
   // " 7/04/1996": month in 1-2, day in 4-5, year in 7-10.

@@ -21,8 +21,6 @@ struct CallLogSettings {
 
 // " 7/04/1996" from the file's last-write stamp.
 std::string FileDateText(Machine& m, const std::string& file_name);
-// " 9:05:02" from the same stamp.
-std::string FileTimeText(Machine& m, const std::string& file_name);
 // "LIN96704.LOG" for LINEX.LOG last written on 4 July 1996.
 std::string ArchiveName(const std::string& log_name, const std::string& file_date_text);
 
