@@ -40,11 +40,6 @@ TextPanel PanelIn(int quarter, std::vector<std::string> lines, int attribute) {
   return panel;
 }
 
-void Hold(Machine& m, double seconds) {
-  m.screen.Present();
-  m.clock.Sleep(seconds);
-}
-
 }  // namespace
 
 void ShowIntroduction(Machine& m, TelvigState& state) {
@@ -55,16 +50,16 @@ void ShowIntroduction(Machine& m, TelvigState& state) {
   TextPanel presenting =
       PanelIn(0, {"| ", "|         P R E S E N T I N G         ", "| "}, attribute);
   shell::ShowTextPanel(m, presenting);
-  Hold(m, 1.0);
+  shell::HoldScreen(m, 1.0);
 
   TextPanel name_spread =
       PanelIn(1, {"| ", Centred("T E L"), Centred("V I G I L"), "| "}, attribute);
   shell::ShowTextPanel(m, name_spread);
-  Hold(m, 1.0);
+  shell::HoldScreen(m, 1.0);
   shell::RemoveTextPanel(m, name_spread);
   TextPanel name = PanelIn(1, {"| ", Centred("T E L V I G I L"), "| "}, attribute);
   shell::ShowTextPanel(m, name);
-  Hold(m, 1.0);
+  shell::HoldScreen(m, 1.0);
 
   TextPanel modem = PanelIn(2,
                             {"| ", "|         Y O U R   M O D E M         ",
@@ -82,7 +77,7 @@ void ShowIntroduction(Machine& m, TelvigState& state) {
                             attribute);
   shell::ShowTextPanel(m, again);
   monitor::RingSpeaker(m, kOneRing);
-  Hold(m, 1.0);
+  shell::HoldScreen(m, 1.0);
   shell::RemoveTextPanel(m, presenting);
   shell::RemoveTextPanel(m, name);
   shell::RemoveTextPanel(m, modem);
@@ -94,7 +89,7 @@ void ShowIntroduction(Machine& m, TelvigState& state) {
   shell::ShowTextPanel(m, note);
   TextPanel key = PanelIn(1, {" ", " ", "|Press any key to Continue", " ", " "}, attribute);
   shell::ShowTextPanel(m, key);
-  Hold(m, 2.0);
+  shell::HoldScreen(m, 2.0);
   ui::ReadKeyCode(m);
 
   shell::RemoveTextPanel(m, key);

@@ -75,8 +75,7 @@ void DrawMainMenuPicture(ui::Toolkit& tk, const TelvigState& state) {
       shell::MakeTextPanel(2, 11, {"|Telvigil " + state.version_text, "|" + tag, "|" + title},
                            normal);
   shell::DrawPanelFrame(m.screen, heading);
-  m.screen.Present();
-  m.clock.Sleep(kHeadingRevealDelay);
+  shell::HoldScreen(m, kHeadingRevealDelay);
   shell::RevealPanelLines(m, heading);
 
   if (tk.mouse_present) {

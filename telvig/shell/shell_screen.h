@@ -1,6 +1,6 @@
 #pragma once
-// What the shell's screens share: the configured colours and the wait for
-// a key or a left click.
+// What the shell's screens share: the configured colours, a pause on the
+// screen as drawn, and the wait for a key or a left click.
 
 #include "platform/machine.h"
 #include "telvig/config/telvig_state.h"
@@ -15,6 +15,12 @@ inline int NormalAttribute(const TelvigState& state) {
 }
 inline int InvertedAttribute(const TelvigState& state) {
   return ui::ColorAttr(state.config.background_color, state.config.foreground_color);
+}
+
+// Shows what is drawn so far and lets it stand for a while.
+inline void HoldScreen(Machine& m, double seconds) {
+  m.screen.Present();
+  m.clock.Sleep(seconds);
 }
 
 // Blocks until a key (returned upper-cased when it is a character) or, with

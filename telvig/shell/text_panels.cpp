@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 
 namespace tv::shell {
@@ -12,11 +13,6 @@ constexpr int kRevealColumnsPerStep = 2;
 constexpr double kCloseStepSeconds = 0.03;
 
 bool IsMark(char c) { return c == '|' || c == '\\' || c == '/'; }
-
-void Pause(Machine& m, double seconds) {
-  m.screen.Present();
-  m.clock.Sleep(seconds);
-}
 
 }  // namespace
 
@@ -82,7 +78,7 @@ void RevealPanelLines(Machine& m, const TextPanel& panel) {
                   panel.attribute);
     }
     if (from == 0 && to == inner) break;
-    Pause(m, kRevealStepSeconds);
+    HoldScreen(m, kRevealStepSeconds);
   }
   m.screen.Present();
 }
@@ -106,7 +102,7 @@ void RemoveTextPanel(Machine& m, TextPanel& panel) {
     if (lower != upper) put_back_row(lower);
     ++upper;
     --lower;
-    if (upper <= lower) Pause(m, kCloseStepSeconds);
+    if (upper <= lower) HoldScreen(m, kCloseStepSeconds);
   }
   panel.under.clear();
   m.screen.Present();
