@@ -780,9 +780,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
 }
 
 PastAbort CheckPastAbortTime(Machine& m, TelvigState& state) {
-  int minutes = 0, hour = -99, minute = 0;
-  std::string label;
-  SplitTimeOfDay(m.clock, minutes, hour, minute, label);
+  const int minutes = MinutesNow(m.clock);
   // Today's abort time, also when the menu was left open past midnight.
   state.weekday = m.clock.Today().weekday;
   const Configuration& c = state.config;
