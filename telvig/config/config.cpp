@@ -31,7 +31,7 @@ const char* const kScheduleHeadings[5] = {
 };
 constexpr const char* kTimingHeading = "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2";
 
-std::string Key(const char* key, int value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
+// Integers go through the number form too: BASIC printed both alike.
 std::string Key(const char* key, double value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
 std::string Key(const char* key, const std::string& text) { return std::string(key) + text + kCrLf; }
 
@@ -268,7 +268,7 @@ std::string FormatConfiguration(const Configuration& c) {
   out += Key("ABORT=", c.abort);
   out += Key("FOREGROUND COLOR=", c.foreground_color);
   out += Key("BACKGROUND COLOR=", c.background_color);
-  out += Key("DELAY ADJUST=", static_cast<double>(c.delay_adjust));
+  out += Key("DELAY ADJUST=", c.delay_adjust);
   out += Key("PRIVATE FORWARDING=", c.private_forwarding);
   out += Key("NOTIFY MESSAGE=", c.notify_message);
   out += Key("RING CADENCE=", c.ring_cadence);
