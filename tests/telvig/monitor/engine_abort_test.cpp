@@ -184,6 +184,11 @@ TEST_F(PastAbortTimeTest, MessageAndCountdownThenMenuOrExit) {
   TelvigState state = AbortAt(480);
   EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", state), PastAbort::kBackToMenu);
   EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 1)              ");
+  // In the menu's colours (blue on grey), the countdown digits too.
+  for (int column : {13, 44, 51, 66}) {
+    EXPECT_EQ(sim_->machine().screen.Get(22, column).attr, 0x71) << column;
+  }
+  EXPECT_EQ(sim_->machine().screen.Get(22, 12).attr, sim_->machine().screen.Get(21, 12).attr);
   EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 3.0);
 
   TelvigState go = AbortAt(480);
