@@ -1,6 +1,6 @@
 // Start-up in the DOS program's order. On this machine the DOS screen is
 // saved by the platform itself (the terminal's own screen lies under the
-// program's), so step 1 only has to leave the DOS screen alone until the
+// program's), so start-up only has to leave the DOS screen alone until the
 // program screen is first shown; the help screen is printed on that DOS
 // screen and therefore stays readable after the program ends.
 
@@ -61,33 +61,33 @@ int HandleFailure(Machine& m, TelvigState& state, const TelvigScreens& screens, 
 
 StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigState& state,
                           const TelvigScreens& screens) {
-  // 1-2. The DOS screen stays where it is; the program screen starts clear
+  // The DOS screen stays where it is; the program screen starts clear
   // and no port is open.
   ui::FillBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, ' ', 7);
   CloseAllFiles(m);
-  // 3. Defaults.
+  // Defaults.
   SetConfigurationDefaults(state.config);
   state.wake_up_dial_tail = kWakeUpDialTail;
-  // 4. The failure handler is RunTelvig's catch blocks, already in force.
-  // 5. Command line and words.
+  // The failure handler is RunTelvig's catch blocks, already in force.
+  // Command line and words.
   state.command_line = CommandLineOfTail(command_tail);
   state.command_words = SplitCommandWords(state.command_line);
-  // 6-7. Local alarm (read with the other switches below) and the version.
+  // Local alarm (read with the other switches below) and the version.
   state.version_text = kTelvigVersionText;
-  // 8. Help: nothing else is done and the DOS screen keeps the help text.
+  // Help: nothing else is done and the DOS screen keeps the help text.
   if (HelpRequested(state.command_line)) {
     ShowHelpScreen(m, state.version_text);
     return StartUpResult::kHelpShown;
   }
-  // 6, 9-13. Switches and the configuration file name.
+  // Switches and the configuration file name.
   ReadSwitches(state);
-  // 14. Day of the week.
+  // Day of the week.
   state.weekday = m.clock.Today().weekday;
-  // 15. The configuration file, when there is one.
+  // The configuration file, when there is one.
   ReadConfiguration(m.files, state.configuration_file_name, state.config);
-  // 16. Colours and border.
+  // Colours and border.
   ClearInColours(m, state);
-  // 17. First run: the marker's archive bit, cleared once seen.
+  // First run: the marker's archive bit, cleared once seen.
   const int attributes = m.files.ProgramAttributes();
   if (attributes != 0) {
     try {
@@ -99,9 +99,9 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
   if ((IntroRequested(state.command_line) || attributes != 0) && screens.introduction) {
     screens.introduction(m, state);
   }
-  // 18. Colours again: the introduction leaves its own screen behind.
+  // Colours again: the introduction leaves its own screen behind.
   ClearInColours(m, state);
-  // 19. Mouse, kept inside the menu area.
+  // Mouse, kept inside the menu area.
   state.mouse_present = ui::MouseStart(m, 3, 2, 21, 68);
   return StartUpResult::kReady;
 }

@@ -25,7 +25,7 @@ struct TelvigScreens {
 
 enum class StartUpResult { kHelpShown, kReady };
 
-// Start-up steps 1-19 on the state: screen, defaults, command line, help
+// Start-up, in order, on the state: screen, defaults, command line, help
 // screen, switches, weekday, configuration file, colours, first-run test and
 // introduction, mouse. Failures propagate (RunTelvig handles them).
 StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigState& state,
