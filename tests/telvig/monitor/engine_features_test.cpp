@@ -1,6 +1,7 @@
 // Notify, answer-beep-hangup and wake-up calls on the simulated line.
 
 #include "tests/telvig/monitor/engine_harness.h"
+#include "telvig/monitor/ring_speaker.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -278,6 +279,32 @@ TEST_F(WakeUpTest, LocalAlarmRingsTheSpeakerForThirtySeconds) {
   EXPECT_EQ(tones.size(), 6u * 24u);
   EXPECT_NE(tones.front().find("TONE 800"), std::string::npos);
   EXPECT_NE(tones.back().find("TONE 200"), std::string::npos);
+}
+
+TEST_F(WakeUpTest, SpeakerRingModes) {
+  // A ring is 24 tones of 0.75 tick (about a second); the pause after it
+  // 4.06 s, with a key looked at when the pause ends.
+  struct Case {
+    const char* name;
+    int mode;
+    const char* key_at;  // "" for none
+    std::size_t rings;
+  };
+  const Case cases[] = {
+      {"0: until a key, seen after the second pause", 0, "09:00:07", 2},
+      {"102: two rings", 102, "", 2},
+      {"105: a key after the first pause ends it", 105, "09:00:03", 1},
+      {"any other mode: one ring", 7, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string scenario = "start 1996-07-04 09:00:00\n";
+    if (*c.key_at != '\0') scenario += std::string("at ") + c.key_at + " key X\n";
+    sim_ = std::make_unique<sim::SimMachine>(scenario);
+    Machine& m = sim_->machine();
+    RingSpeaker(m, c.mode);
+    EXPECT_EQ(TranscriptLines(sim_->transcript(), "TONE ").size(), 24u * c.rings) << c.name;
+    EXPECT_FALSE(m.keyboard.KeyWaiting()) << c.name;  // a key that ends it is taken
+  }
 }
 
 }  // namespace
