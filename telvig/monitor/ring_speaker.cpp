@@ -28,15 +28,9 @@ bool TakeKey(Machine& m) {
 
 void RingSpeaker(Machine& m, int mode) {
   constexpr double kNever = 1e18;
-  if (mode == 0) {
-    for (;;) {
-      Ring(m, kNever);
-      m.clock.Sleep(kPause);
-      if (TakeKey(m) || m.events.StopRequested()) return;
-    }
-  }
-  if (mode >= 101 && mode <= 199) {
-    for (int i = 0; i < mode - 100; ++i) {
+  if (mode == 0 || (mode >= 101 && mode <= 199)) {
+    // Mode 0 rings until a key.
+    for (int i = 0; mode == 0 || i < mode - 100; ++i) {
       Ring(m, kNever);
       m.clock.Sleep(kPause);
       if (TakeKey(m) || m.events.StopRequested()) return;
