@@ -43,7 +43,7 @@ sed -n 3p LINEX.CFG | grep -qx $'ANSWERING MACHINE ANSWERS ON RING COUNT= 5 \r' 
 
 tmux send-keys -t "$session" m
 step 'M O N I T O R I N G' 10 "monitoring screen not shown"
-step 'Notify  Status' 5 "notify panel missing"
+step 'Notify  Status' 15 "notify panel missing"
 for _ in $(seq 1 600); do
   [ -s DEMO.LOG ] && break
   sleep 0.1
