@@ -18,16 +18,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "line/measure.h"
+#include "line/modem.h"
 #include "telvig/monitor/port_message.h"
 #include "telvig/monitor/ring_speaker.h"
 #include "ui/input.h"
 #include "ui/video.h"
 
 namespace tv::monitor {
+
+// The engine speaks the line library's words (Modem, MeasureCall ...) unprefixed.
+using namespace line;
 namespace {
 
 constexpr double kBlankAfter = 180.0;

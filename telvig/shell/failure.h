@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"  // CloseAllFiles
+#include "telvig/telvig_state.h"  // CloseAllFiles
 
 namespace tv {
 

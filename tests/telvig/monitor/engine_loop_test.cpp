@@ -2,7 +2,7 @@
 // leaving, the port-not-found line, stop requests and the screen blanker.
 
 #include "tests/telvig/monitor/engine_harness.h"
-#include "telvig/monitor/modem.h"
+#include "line/modem.h"
 
 namespace tv::monitor::testing {
 namespace {

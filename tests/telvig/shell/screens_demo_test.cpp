@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/sim/scenario.h"
-#include "telvig/config/config.h"
-#include "telvig/monitor/measure.h"
+#include "line/config.h"
+#include "line/measure.h"
 
 namespace tv {
 namespace {
@@ -55,10 +55,10 @@ TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndTheConfigurationTellsThe
   Configuration config;
   SetConfigurationDefaults(config);
   ParseConfiguration(ReadExample("demo.cfg"), config);
-  monitor::RingTimingRows table{};
+  line::RingTimingRows table{};
   for (int p = 0; p < 3; ++p)
     for (int k = 0; k < 4; ++k) table[p][k] = config.ring_timing_table[p][k];
-  const double window = monitor::EndOfCallWindow(table, config.ring_cadence, config.delay_adjust);
+  const double window = line::EndOfCallWindow(table, config.ring_cadence, config.delay_adjust);
 
   std::map<std::string, int> calls;
   double first = -1, last = 0, previous_end = 0;
@@ -77,7 +77,7 @@ TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndTheConfigurationTellsThe
     const double ring2 = p.size() >= 3 ? p[2] : p[0];
     int memory = 0;
     const int expected = event.text == "LL" ? 1 : event.text == "SS" ? 2 : 3;
-    EXPECT_EQ(monitor::ClassifyRing(&memory, table, config.fallback, p[0], p[1], ring2), expected)
+    EXPECT_EQ(line::ClassifyRing(&memory, table, config.fallback, p[0], p[1], ring2), expected)
         << event.text;
   }
   EXPECT_GT(calls["LL"], 0);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 namespace tv {
 
