@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux.h"
 #include "platform/machine.h"
@@ -19,9 +21,18 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+bool JournalOn() {
+  const char* setting = std::getenv("TELVIGIL_JOURNAL");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramMain& program_main) {
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program_main) {
+  if (const auto text = GnuOptionText(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+    std::fputs(text->c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string tail = CommandTail(argc, argv);
   const char* scenario = std::getenv("TELVIGIL_SIM");
   if (scenario != nullptr && *scenario != '\0') {
@@ -32,12 +43,21 @@ int RunProgram(int argc, char** argv, const ProgramMain& program_main) {
       std::fprintf(stderr, "%s\n", e.what());
       return 2;
     }
+    sim->SetJournal(info.name, JournalOn());
     return sim::RunOnSim(*sim, program_main, tail);
+  }
+  if (info.full_screen && !(info.runs_without_terminal && info.runs_without_terminal(tail))) {
+    const std::string why = host::WhyNoTerminal();
+    if (!why.empty()) {
+      std::fputs(NoTerminalMessage(info, why).c_str(), stderr);
+      return kExitNoTerminal;
+    }
   }
   host::LinuxMachine linux_machine(argc > 0 ? argv[0] : "",
                                    [](const std::string& path, Clock& clock, int port) {
                                      return sim::LoadSimLine(path, clock, port);
                                    });
+  linux_machine.OpenJournal(info.name, JournalOn());
   return program_main(linux_machine.machine(), tail);
 }
 

@@ -49,6 +49,8 @@ class Keyboard {
   virtual int ReadKey() = 0;
   // Drops every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
+  // False when no one can answer a key wait (no terminal on the input).
+  virtual bool Attended() { return true; }
 };
 
 struct MouseState {

@@ -10,7 +10,9 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/journal.h"
 #include "platform/ports.h"
+#include "platform/program_info.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
@@ -46,16 +48,20 @@ struct Machine {
   Resident& resident;
   Restart& restart;
   Events& events;
+  Journal& journal;
 };
 
 // A program's main: the machine and the DOS command tail (the arguments
 // joined by blanks, as typed). Returns the exit code.
 using ProgramMain = std::function<int(Machine&, const std::string& command_tail)>;
 
-// The one entry point of every program: builds the simulated machine when
-// TELVIGIL_SIM names a scenario file, the Linux machine otherwise, runs the
-// program and returns its exit code. On the simulated machine the
-// transcript gets the last screen, EXIT and END.
-int RunProgram(int argc, char** argv, const ProgramMain& program_main);
+// The one entry point of every program: answers --help and --version,
+// builds the simulated machine when TELVIGIL_SIM names a scenario file, the
+// Linux machine otherwise (a full-screen program without a terminal ends
+// there with a message and code 2), runs the program and returns its exit
+// code. On the simulated machine the transcript gets the last screen, EXIT
+// and END.
+inline constexpr int kExitNoTerminal = 2;
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program_main);
 
 }  // namespace tv

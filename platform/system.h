@@ -48,11 +48,17 @@ class Resident {
   virtual void StayResident(const std::string& name, const std::function<void()>& task) = 0;
 };
 
+// The restart command as set (TELVIGIL_RESTART) or by default.
+std::string RestartCommandText();
+
 class Restart {
  public:
   virtual ~Restart() = default;
   // Cold restart of the computer (the command of TELVIGIL_RESTART).
   virtual void ColdRestart() = 0;
+  // What the restart does, in words a user reads before it happens: the
+  // command it runs.
+  virtual std::string Describe() { return RestartCommandText(); }
 };
 
 }  // namespace tv

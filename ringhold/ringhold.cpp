@@ -3,6 +3,7 @@
 
 #include "ringhold/ringhold.h"
 
+#include <cstdio>
 #include <string>
 
 namespace tv::ringhold {
@@ -19,7 +20,22 @@ constexpr const char* kUsage[] = {
 constexpr const char* kMinutesMessage = "        (minutes can be 1-59)";
 constexpr const char* kPortMessage = "                          (comport must be specified and 1-4)";
 
+// "14:05": the deadline's time of day.
+std::string ClockText(double seconds) {
+  const long minutes = static_cast<long>(seconds / 60) % (24 * 60);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", minutes / 60, minutes % 60);
+  return text;
+}
+
+std::string PortName(int port) { return "COM" + std::to_string(port); }
+
 }  // namespace
+
+std::string InstallLine(const std::string& restart, int port, double deadline) {
+  return "Ringhold: restarts with `" + restart + "` if no carrier on " + PortName(port) + " by " +
+         ClockText(deadline);
+}
 
 void RunWatch(Machine& machine, WatchState& state) {
   for (;;) {
@@ -31,10 +47,15 @@ void RunWatch(Machine& machine, WatchState& state) {
     } catch (const DosError&) {
       // A port that cannot be read shows no carrier, as an absent one does.
     }
+    const bool seen_before = state.carrierSeen;
     if (WakeUp(state, carrier, machine.clock.TimeOfDay()) == WakeVerdict::kRestart) {
+      machine.journal.Report(seen_before ? "restart: the carrier on " + PortName(state.port) + " ended"
+                                         : "restart: no carrier on " + PortName(state.port) + " by " +
+                                               ClockText(state.deadline));
       machine.restart.ColdRestart();
       return;
     }
+    if (state.carrierSeen && !seen_before) machine.journal.Report("carrier seen on " + PortName(state.port));
   }
 }
 
@@ -53,6 +74,10 @@ int RunRinghold(Machine& machine, const std::string& command_tail) {
   WatchState state = StartWatch(line.minutes, line.port, machine.clock.TimeOfDay());
   // A copy already watching the line answers the identification query.
   if (machine.resident.CopyResident(kTaskName)) return 0;
+  // What it will do and when, before it is out of sight.
+  const std::string install = InstallLine(machine.restart.Describe(), state.port, state.deadline);
+  machine.screen.DosPrint(install + "\r\n", kCurrentColour);
+  machine.journal.Report(install.substr(install.find(' ') + 1));
   // The task owns its copy of the state: on Linux it lives on in another process.
   try {
     machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });

@@ -55,6 +55,10 @@ void RunWatch(Machine& machine, WatchState& state);
 // The usage text, preceded by the message of the error (none for kEmpty).
 void ShowArgumentError(Screen& screen, ArgumentError error);
 
+// The line shown at install: "Ringhold: restarts with `COMMAND` if no
+// carrier on COMn by HH:MM".
+std::string InstallLine(const std::string& restart, int port, double deadline);
+
 // The program's main.
 int RunRinghold(Machine& machine, const std::string& command_tail);
 

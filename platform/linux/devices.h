@@ -133,6 +133,8 @@ class LinuxInput {
   // standard input has something.
   bool WaitReadable(double seconds);
   bool HasKey() const { return !keys_.empty(); }
+  // Standard input has ended: no key will come.
+  bool AtEnd() const { return eof_; }
   int TakeKey();
   void Discard() { keys_.clear(); }
   // True once a mouse button was pressed or the mouse moved since the last
@@ -157,8 +159,10 @@ class LinuxKeyboard : public Keyboard {
   bool KeyWaiting() override;
   int ReadKey() override;
   void DiscardTypeAhead() override;
+  bool Attended() override;
 
  private:
+  int attended_ = -1;  // looked at once: -1 not yet, 0 no, 1 yes
   LinuxInput& input_;
   Events& events_;
   TerminalScreen& screen_;
@@ -269,6 +273,18 @@ class LinuxResident : public Resident {
   std::string lock_dir_;
 };
 
+// syslog(3), facility daemon, the program's name as the tag.
+class LinuxJournal : public Journal {
+ public:
+  ~LinuxJournal() override;
+  void Open(const std::string& name, bool on);
+  void Report(const std::string& line) override;
+
+ private:
+  std::string tag_;  // openlog keeps the pointer
+  bool open_ = false;
+};
+
 class LinuxRestart : public Restart {
  public:
   void ColdRestart() override;
@@ -286,6 +302,8 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
 namespace signals {
 void Install();
 bool StopRequested();
+// As if a stop signal had come.
+void RequestStop();
 bool TakeResize();
 // A descriptor that becomes readable when a signal arrived.
 int WakeFd();

@@ -84,6 +84,11 @@ void Install() {
 
 bool StopRequested() { return g_stop != 0; }
 
+void RequestStop() {
+  g_stop = 1;
+  Wake();
+}
+
 bool TakeResize() {
   if (g_resize == 0) return false;
   g_resize = 0;
@@ -270,11 +275,19 @@ bool LinuxKeyboard::KeyWaiting() {
   return input_.HasKey();
 }
 
+bool LinuxKeyboard::Attended() {
+  if (attended_ < 0) attended_ = WhyNoTerminal().empty() ? 1 : 0;
+  return attended_ == 1;
+}
+
 int LinuxKeyboard::ReadKey() {
   for (;;) {
     screen_.Present();
     input_.Pump();
     if (input_.HasKey()) return input_.TakeKey();
+    // A key wait that no one can ever answer (an unattended start whose
+    // input is gone) ends the program in order instead of holding it.
+    if (input_.AtEnd() && !Attended()) signals::RequestStop();
     // Asked to end from outside: Esc leads every screen back out.
     if (events_.StopRequested()) return kKeyEsc;
     input_.WaitReadable(60.0);
@@ -365,7 +378,7 @@ struct LinuxMachine::Impl {
         files(program_path),
         commands(&screen),
         machine{clock, screen, keyboard, mouse, speaker, ports, files, printer,
-                commands, disks, resident, restart, events} {}
+                commands, disks, resident, restart, events, journal} {}
 
   LinuxClock clock;
   LinuxMouse mouse;
@@ -381,6 +394,7 @@ struct LinuxMachine::Impl {
   LinuxDisks disks;
   LinuxResident resident;
   LinuxRestart restart;
+  LinuxJournal journal;
   Machine machine;
 };
 
@@ -421,5 +435,7 @@ LinuxMachine::~LinuxMachine() {
 }
 
 Machine& LinuxMachine::machine() { return impl_->machine; }
+
+void LinuxMachine::OpenJournal(const std::string& name, bool on) { impl_->journal.Open(name, on); }
 
 }  // namespace tv::host

@@ -8,6 +8,11 @@
 
 namespace tv::host {
 
+// Why a full-screen program cannot draw on this process's terminal
+// (standard input or output not a terminal, no usable TERM); empty when it
+// can.
+std::string WhyNoTerminal();
+
 class LinuxMachine {
  public:
   // `load_sim_line` makes the lines of TELVIGIL_COMn=sim:FILE ports.
@@ -16,6 +21,8 @@ class LinuxMachine {
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
   Machine& machine();
+  // The system log under the program's name; `on` false reports nothing.
+  void OpenJournal(const std::string& name, bool on);
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -254,12 +255,32 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
   ::close(fd);
 }
 
+// ---- the journal ----------------------------------------------------------------
+
+LinuxJournal::~LinuxJournal() {
+  if (open_) ::closelog();
+}
+
+void LinuxJournal::Open(const std::string& name, bool on) {
+  if (open_ || !on) return;
+  tag_ = name;
+  ::openlog(tag_.c_str(), LOG_PID, LOG_DAEMON);
+  open_ = true;
+}
+
+void LinuxJournal::Report(const std::string& line) {
+  if (!open_) return;
+  // Code page 437 text: what is not plain ASCII is shown as '?', so a line
+  // is never cut or made invalid UTF-8 in the log.
+  std::string text;
+  for (const char c : line) text += c >= ' ' && c <= '~' ? c : '?';
+  ::syslog(LOG_INFO, "%s", text.c_str());
+}
+
 // ---- restart ------------------------------------------------------------------
 
 void LinuxRestart::ColdRestart() {
-  const char* setting = std::getenv("TELVIGIL_RESTART");
-  const std::string command = setting != nullptr && setting[0] != '\0' ? setting : "systemctl reboot";
-  Spawn(SplitArguments(command), nullptr, false);
+  Spawn(SplitArguments(RestartCommandText()), nullptr, false);
 }
 
 }  // namespace tv::host

@@ -531,6 +531,19 @@ class SimRestart : public Restart {
   Core& core_;
 };
 
+class SimJournal : public Journal {
+ public:
+  explicit SimJournal(Core& core) : core_(core) {}
+  void Report(const std::string& line) override {
+    if (on) core_.Log("JOURNAL " + (name.empty() ? line : name + ": " + line));
+  }
+  std::string name;
+  bool on = true;
+
+ private:
+  Core& core_;
+};
+
 class SimEvents : public Events {
  public:
   SimEvents(Core& core, SimPorts& ports) : core_(core), ports_(ports) {}
@@ -574,8 +587,9 @@ struct SimMachine::Impl {
   SimResident resident{core};
   SimRestart restart{core};
   SimEvents events{core, ports};
-  Machine machine{clock, screen, keyboard, mouse, speaker, ports, files, printer, commands, disks, resident, restart,
-                  events};
+  SimJournal journal{core};
+  Machine machine{clock, screen, keyboard, mouse, speaker, ports,   files,
+                  printer, commands, disks, resident, restart, events, journal};
 
   explicit Impl(Scenario scenario) : core(std::move(scenario)) {}
 };
@@ -614,6 +628,11 @@ std::unique_ptr<SimMachine> SimMachine::FromFile(const std::string& path) {
 SimMachine::~SimMachine() = default;
 
 Machine& SimMachine::machine() { return impl_->machine; }
+
+void SimMachine::SetJournal(const std::string& name, bool on) {
+  impl_->journal.name = name;
+  impl_->journal.on = on;
+}
 
 const std::string& SimMachine::transcript() const { return impl_->core.transcript.text(); }
 

@@ -67,6 +67,9 @@ class SimMachine {
   void Finish(int exit_code);
   // An event of the run into the transcript at the virtual time.
   void LogEvent(const std::string& text);
+  // The journal's lines go into the transcript as "JOURNAL name: line"
+  // (on by default, without a name); `on` false leaves them out.
+  void SetJournal(const std::string& name, bool on);
 
  private:
   struct Impl;

@@ -75,6 +75,8 @@ bool HelpRequested(const std::string& command_line) {
 
 bool IntroRequested(const std::string& command_line) { return Contains(command_line, "/INTRO"); }
 
+bool MonitoringRequested(const std::string& command_line) { return Contains(command_line, "/G:M"); }
+
 std::vector<RingSwitchEntry> PatternOptionEntries(const std::string& word) {
   std::vector<RingSwitchEntry> entries;
   const std::size_t name = std::string(kPatternOption).size();
@@ -155,7 +157,7 @@ void ReadSwitches(TelvigState& state) {
     state.three_way_mode = true;
     state.three_way_minute_limit = ThreeWayMinuteLimit(*word);
   }
-  if (Contains(line, "/G:M")) state.monitoring_start_up_request = true;
+  if (MonitoringRequested(line)) state.monitoring_start_up_request = true;
 
   state.configuration_file_name = ConfigurationFileName(line);
 }

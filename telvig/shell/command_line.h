@@ -33,6 +33,8 @@ std::vector<std::string> SplitCommandWords(const std::string& text);
 
 bool HelpRequested(const std::string& command_line);
 bool IntroRequested(const std::string& command_line);
+// "/G:M": straight to monitoring.
+bool MonitoringRequested(const std::string& command_line);
 
 // The switches after the help test: local alarm, pattern option, "/AA:",
 // "/S:", three-way option, "/G:M" and the configuration file name. Reads

@@ -2,12 +2,62 @@
 
 #include "platform/machine.h"
 #include "telvig/monitor/port_message.h"
+#include "telvig/shell/command_line.h"
 #include "telvig/shell/introduction.h"
 #include "telvig/shell/main_menu.h"
 #include "telvig/shell/startup.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]\n"
+    "              [/P:ncc[ncc...]] [/3W:n] [/BELL]\n"
+    "       telvig --help | --version\n"
+    "Watches a telephone line through a Hayes modem's ring indicator: tells the\n"
+    "distinctive rings apart, logs the calls, and switches forwarding, notification,\n"
+    "answer-beep-hangup and wake-up calls by day schedules.\n"
+    "\n"
+    "DOS switches (any case):\n"
+    "  /HELP, /?, ?      the help screen of the DOS program, exit code 0\n"
+    "  /INTRO            show the introduction before the main menu\n"
+    "  /G:M              go directly to monitoring (also without a terminal)\n"
+    "  /C:file           use another configuration file instead of LINEX.CFG\n"
+    "  /S:n[nn]          end after a call of 1, 2 or 3 normal rings (digits 1-3) or\n"
+    "                    U.K. double rings (digits 4-6): exit codes 11-13\n"
+    "  /AA:aa[bb[cc]]    end on a call of cadence LL, SS or SL: exit codes 251-253\n"
+    "  /P:ncc[ncc...]    end after a call of n rings (1-9) of cadence cc (LL, SS, SL):\n"
+    "                    exit code 10 x pattern + n\n"
+    "  /3W:n             bridge calls to the forwarding number by three-way calling,\n"
+    "                    cut after n minutes (1-9)\n"
+    "  /BELL             wake-up calls ring the terminal bell instead of dialling\n"
+    "\n"
+    "Exit codes:\n"
+    "  0                 Return To DOS, the help screen, or ended by SIGTERM/SIGHUP/SIGINT\n"
+    "  11-13, 11-39      the ring switch of /S: or /P:\n"
+    "  251-253           the automatic abort of /AA:\n"
+    "  255               the configuration abort: the day's abort time was reached\n"
+    "  2                 no terminal to draw on (without /G:M)\n"
+    "\n"
+    "Files: LINEX.CFG (the configuration), LINEX.LOG (the call log, as configured),\n"
+    "  $XDG_STATE_HOME/telvigil/telvig.installed (the first-run marker).\n"
+    "\n"
+    "Settings (environment):\n"
+    "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE for a\n"
+    "                    simulated line (default /dev/ttyS0 ... /dev/ttyS3)\n"
+    "  TELVIGIL_MOUSE=0  keyboard only\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return tv::RunProgram(argc, argv, [](tv::Machine& m, const std::string& command_tail) {
+  tv::ProgramInfo info;
+  info.name = "telvig";
+  info.help = kHelp;
+  info.runs_without_terminal = [](const std::string& command_tail) {
+    const std::string line = tv::CommandLineOfTail(command_tail);
+    return tv::HelpRequested(line) || tv::MonitoringRequested(line);
+  };
+  info.without_terminal = "telvig /G:M monitors without one (see man telvig, unattended monitoring).";
+  return tv::RunProgram(argc, argv, info, [](tv::Machine& m, const std::string& command_tail) {
     tv::TelvigScreens screens;
     screens.introduction = tv::ShowIntroduction;
     screens.main_menu = tv::ShowMainMenu;

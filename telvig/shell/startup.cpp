@@ -87,16 +87,20 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
   ReadConfiguration(m.files, state.configuration_file_name, state.config);
   // Colours and border.
   ClearInColours(m, state);
-  // First run: the marker's archive bit, cleared once seen.
+  // First run: the marker's archive bit, cleared once seen. An unattended
+  // start ("/G:M", or no one to answer the introduction's key wait) leaves
+  // the introduction, and the bit, for the next interactive start.
   const int attributes = m.files.ProgramAttributes();
-  if (attributes != 0) {
+  const bool attended = m.keyboard.Attended();
+  const bool first_run = attributes != 0 && attended && !state.monitoring_start_up_request;
+  if (first_run) {
     try {
       m.files.SetProgramAttributes(0);
     } catch (const DosError&) {
       // An unwritable marker only means the introduction shows again.
     }
   }
-  if ((IntroRequested(state.command_line) || attributes != 0) && screens.introduction) {
+  if (attended && (IntroRequested(state.command_line) || first_run) && screens.introduction) {
     screens.introduction(m, state);
   }
   // Colours again: the introduction leaves its own screen behind.

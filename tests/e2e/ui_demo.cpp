@@ -48,4 +48,9 @@ int DemoMain(tv::Machine& m, const std::string& /*command_tail*/) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return tv::RunProgram(argc, argv, DemoMain); }
+int main(int argc, char** argv) {
+  tv::ProgramInfo info;
+  info.name = "ui_demo";
+  info.help = "Usage: ui_demo\nThe toolkit's frames, buttons and line editor on one screen.\n";
+  return tv::RunProgram(argc, argv, info, DemoMain);
+}

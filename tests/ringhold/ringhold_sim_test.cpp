@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,7 +152,7 @@ TEST(ResidentLifeTest, AStopEndsTheTaskAtOnceWithoutARestart) {
 // The simulated machine with another resident service in place of its own.
 Machine WithResident(Machine& m, Resident& resident) {
   return Machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
-                 m.printer, m.commands, m.disks, resident, m.restart, m.events};
+                 m.printer, m.commands, m.disks, resident, m.restart, m.events, m.journal};
 }
 
 // A resident copy answers the identification query: nothing new goes
@@ -189,9 +191,60 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   NoRoomToStay resident;
   Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
-  EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
-      << sim.Row(1);
-  EXPECT_EQ(m.screen.Get(1, 1).attr, 7);
+  EXPECT_EQ(sim.Row(2).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
+      << sim.Row(2);
+  EXPECT_EQ(m.screen.Get(2, 1).attr, 7);
+}
+
+// The journal's lines of a run, in order.
+std::vector<std::string> JournalLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::istringstream in(transcript);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(" JOURNAL ");
+    if (at != std::string::npos) lines.push_back(line.substr(0, 5) + " " + line.substr(at + 9));
+  }
+  return lines;
+}
+
+TEST(ResidentLifeTest, SaysWhatItWillDoAndReportsEachDecision) {
+  const struct {
+    const char* name;
+    const char* restart;  // TELVIGIL_RESTART, nullptr for unset
+    const char* scenario;
+    const char* arguments;
+    const char* install_line;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"no call, the default restart", nullptr, "start 1996-07-04 14:00:00\nmodem 2\n", "5 2",
+       "Ringhold: restarts with `systemctl reboot` if no carrier on COM2 by 14:05",
+       {"14:00 restarts with `systemctl reboot` if no carrier on COM2 by 14:05",
+        "14:05 restart: no carrier on COM2 by 14:05"}},
+      {"a call that ends, a harmless restart", "touch restarted",
+       "start 1996-07-04 14:00:00\nmodem 1\nat 14:02:00 carrier on\nat 14:20:00 carrier off\n", "5 1",
+       "Ringhold: restarts with `touch restarted` if no carrier on COM1 by 14:05",
+       {"14:00 restarts with `touch restarted` if no carrier on COM1 by 14:05", "14:02 carrier seen on COM1",
+        "14:20 restart: the carrier on COM1 ended"}},
+      {"a deadline after midnight", nullptr, "start 1996-07-04 23:58:00\nmodem 2\n", "5 2",
+       "Ringhold: restarts with `systemctl reboot` if no carrier on COM2 by 00:03",
+       {"23:58 restarts with `systemctl reboot` if no carrier on COM2 by 00:03",
+        "00:03 restart: no carrier on COM2 by 00:03"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.restart != nullptr) {
+      ::setenv("TELVIGIL_RESTART", k.restart, 1);
+    } else {
+      ::unsetenv("TELVIGIL_RESTART");
+    }
+    sim::SimMachine sim(k.scenario);
+    EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, k.arguments), 0);
+    ::unsetenv("TELVIGIL_RESTART");
+    EXPECT_NE(sim.transcript().find("|" + std::string(k.install_line) + std::string(80 - std::strlen(k.install_line), ' ')),
+              std::string::npos)
+        << sim.transcript();
+    EXPECT_EQ(JournalLines(sim.transcript()), k.journal) << sim.transcript();
+  }
 }
 
 }  // namespace

@@ -34,15 +34,15 @@ struct SimToolkit {
 // The machine with one device swapped for a stand-in that watches it.
 inline Machine With(const Machine& m, Clock& clock) {
   return Machine{clock,   m.screen,   m.keyboard, m.mouse, m.speaker, m.ports, m.files,
-                 m.printer, m.commands, m.disks,  m.resident, m.restart, m.events};
+                 m.printer, m.commands, m.disks,  m.resident, m.restart, m.events, m.journal};
 }
 inline Machine With(const Machine& m, Keyboard& keyboard) {
   return Machine{m.clock,  m.screen,   keyboard, m.mouse,    m.speaker, m.ports, m.files,
-                 m.printer, m.commands, m.disks, m.resident, m.restart, m.events};
+                 m.printer, m.commands, m.disks, m.resident, m.restart, m.events, m.journal};
 }
 inline Machine With(const Machine& m, Speaker& speaker) {
   return Machine{m.clock,  m.screen,   m.keyboard, m.mouse,    speaker, m.ports, m.files,
-                 m.printer, m.commands, m.disks,   m.resident, m.restart, m.events};
+                 m.printer, m.commands, m.disks,   m.resident, m.restart, m.events, m.journal};
 }
 
 // Columns first..last of a row, each glyph in UTF-8.

@@ -71,7 +71,7 @@ int Idle(double seconds) {
   StopAt stop(real.events, real.clock, real.clock.Now() + 4.0 + seconds);
   Machine m{real.clock, real.screen, real.keyboard, real.mouse, real.speaker, real.ports,
             real.files, real.printer, real.commands, real.disks, real.resident, real.restart,
-            stop};
+            stop, real.journal};
   TelvigState state;
   NoPanels panels;
   const double cpu_before = CpuSeconds();

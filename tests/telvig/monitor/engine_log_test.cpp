@@ -226,7 +226,7 @@ TEST_F(CallLogTest, APortThatFailsMidRunIsReopenedAndNothingIsLost) {
     FlakyPorts flaky(real.ports, real.clock, 14 * 3600 + 6 * 60, 5, error);
     Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
               flaky,      real.files,  real.printer,  real.commands, real.disks,
-              real.resident, real.restart, real.events};
+              real.resident, real.restart, real.events, real.journal};
     state.weekday = 5;
     panels_.m = &m;
     const MonitorResult result = RunMonitor(m, state, panels_);
@@ -260,7 +260,7 @@ TEST_F(CallLogTest, AltQWhileThePortIsGoneReturnsToTheMenu) {
   FlakyPorts flaky(real.ports, real.clock, 14 * 3600 + 60, -1, kDeviceUnavailable);
   Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
             flaky,      real.files,  real.printer,  real.commands, real.disks,
-            real.resident, real.restart, real.events};
+            real.resident, real.restart, real.events, real.journal};
   state.weekday = 5;
   panels_.m = &m;
   const MonitorResult result = RunMonitor(m, state, panels_);

@@ -178,7 +178,7 @@ TEST_F(LoopTest, PortNotFoundBlinksForOneAndAHalfSeconds) {
   SpyClock spy(real.clock, real.screen);
   Machine m{spy,         real.screen,   real.keyboard, real.mouse,   real.speaker,
             real.ports,  real.files,    real.printer,  real.commands, real.disks,
-            real.resident, real.restart, real.events};
+            real.resident, real.restart, real.events, real.journal};
   panels_.m = &m;
   state.weekday = 5;
   real.screen.cursor_row = 9;

@@ -21,6 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The keyboard of a start that no one watches.
+struct UnattendedKeyboard : Keyboard {
+  explicit UnattendedKeyboard(Keyboard& keys) : keys(keys) {}
+  bool KeyWaiting() override { return keys.KeyWaiting(); }
+  int ReadKey() override { return keys.ReadKey(); }
+  void DiscardTypeAhead() override { keys.DiscardTypeAhead(); }
+  bool Attended() override { return false; }
+  Keyboard& keys;
+};
+
 // Runs in a fresh directory of its own: the simulated machine's files are
 // the real files of the current directory.
 class StartupProgram : public ::testing::Test {
@@ -59,7 +69,11 @@ class StartupProgram : public ::testing::Test {
         *sim_,
         [&](Machine& m, const std::string& command_tail) {
           if (before_start_) before_start_(m);
-          return RunTelvig(m, command_tail, screens);
+          if (attended_) return RunTelvig(m, command_tail, screens);
+          UnattendedKeyboard keyboard{m.keyboard};
+          Machine unattended{m.clock,   m.screen,   keyboard, m.mouse,    m.speaker, m.ports,  m.files,
+                             m.printer, m.commands, m.disks,  m.resident, m.restart, m.events, m.journal};
+          return RunTelvig(unattended, command_tail, screens);
         },
         tail);
   }
@@ -88,6 +102,7 @@ class StartupProgram : public ::testing::Test {
   int menu_border_ = -1;
   std::function<void(Machine&, TelvigState&)> menu_action_;
   std::function<void(Machine&)> before_start_;
+  bool attended_ = true;
 };
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
@@ -195,20 +210,29 @@ TEST_F(StartupProgram, ConfigurationFileNamesAndSwitches) {
 }
 
 TEST_F(StartupProgram, IntroductionOnFirstRunAndOnRequest) {
+  // An unattended start (/G:M, or no one to answer the key wait) leaves the
+  // first-run introduction and its mark for the next interactive start.
   const struct {
     const char* tail;
     const char* scenario;
+    bool attended;
     int introductions;
+    int mark_after;
   } cases[] = {
-      {"", "firstrun no\n", 0}, {"", "firstrun yes\n", 1}, {"/intro", "firstrun no\n", 1}, {"/INTRO", "firstrun yes\n", 1},
+      {"", "firstrun no\n", true, 0, 0},          {"", "firstrun yes\n", true, 1, 0},
+      {"/intro", "firstrun no\n", true, 1, 0},    {"/INTRO", "firstrun yes\n", true, 1, 0},
+      {"/G:M", "firstrun yes\n", true, 0, 0x20},  {"/g:m /intro", "firstrun no\n", true, 1, 0},
+      {"", "firstrun yes\n", false, 0, 0x20},     {"/INTRO", "firstrun no\n", false, 0, 0},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::string(k.tail) + " " + k.scenario);
+    SCOPED_TRACE(std::string(k.tail) + " " + k.scenario + (k.attended ? "attended" : "unattended"));
     introductions_ = 0;
+    attended_ = k.attended;
     EXPECT_EQ(Run(k.tail, k.scenario), 0);
     EXPECT_EQ(introductions_, k.introductions);
-    EXPECT_EQ(sim_->machine().files.ProgramAttributes(), 0) << "the first-run mark is cleared";
+    EXPECT_EQ(sim_->machine().files.ProgramAttributes(), k.mark_after);
   }
+  attended_ = true;
   // An attribute that cannot be read (-1): the introduction, and the
   // clearing is tried.
   introductions_ = 0;

@@ -1,0 +1,35 @@
+#include "platform/program_info.h"
+
+namespace tv {
+namespace {
+
+// Read by every program on every machine.
+constexpr const char* kCommonSettings =
+    "  TELVIGIL_SIM=FILE       run on the simulated machine of the scenario FILE\n"
+    "  TELVIGIL_JOURNAL=0      report nothing to the system log (syslog)\n";
+
+}  // namespace
+
+const char* SuiteVersion() { return TELVIGIL_VERSION; }
+
+std::optional<std::string> GnuOptionText(const ProgramInfo& info, const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") {
+      return info.help + kCommonSettings + "\nThe manual page: man " + info.name + "\n";
+    }
+    if (argument == "--version") {
+      return info.name + " (Telvigil) " + SuiteVersion() +
+             "\nCopyright (c) 2026 The Telvigil developers. MIT License.\n"
+             "This is free software: you are free to change and redistribute it.\n";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string NoTerminalMessage(const ProgramInfo& info, const std::string& why) {
+  std::string text = info.name + ": needs a terminal of 80 x 25 to draw its screen on, and " + why + ".\n";
+  if (!info.without_terminal.empty()) text += info.name + ": " + info.without_terminal + "\n";
+  return text;
+}
+
+}  // namespace tv
