@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
+#include "tests/case_names.h"
 
 namespace tv {
 namespace {
@@ -70,6 +72,8 @@ struct MacroCase {
   std::vector<Sounded> expected;
 };
 
+void PrintTo(const MacroCase& c, std::ostream* os) { *os << testing_names::CaseText(c.macro); }
+
 class PlayMacros : public ::testing::TestWithParam<MacroCase> {};
 
 TEST_P(PlayMacros, SoundTheNotesForTheirTimes) {
@@ -96,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         MacroCase{"MLO3C#D-", {{277.18, 0.5}, {277.18, 0.5}}},
         MacroCase{"MLO3B>C<<C", {{493.88, 0.5}, {523.25, 0.5}, {130.81, 0.5}}},
         MacroCase{"MLN46P8N0", {{440, 0.5}, {0, 0.25}, {0, 0.5}}},
-        MacroCase{"T255L1ML", {}}));
+        MacroCase{"T255L1ML", {}}),
+    [](const auto& info) { return testing_names::CaseName(info.param.macro, info.index); });
 
 TEST(PlayMacros, SoundCountsClockTicks) {
   RecordingSpeaker speaker;

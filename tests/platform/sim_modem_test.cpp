@@ -7,11 +7,13 @@
 
 #include <cstdio>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/sim/sim.h"
+#include "tests/case_names.h"
 
 namespace tv::sim {
 namespace {
@@ -71,6 +73,8 @@ struct DialToneCase {
   double within;  // seconds after the command
 };
 
+void PrintTo(const DialToneCase& c, std::ostream* os) { *os << testing_names::CaseText(std::string(c.command) + " " + c.answer); }
+
 class SimModemDialTone : public ::testing::TestWithParam<DialToneCase> {};
 
 TEST_P(SimModemDialTone, AnswersOkOnlyWithADialTone) {
@@ -95,12 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DialToneCase{"at +0.5 dialtone off\n", "ATE1Q0DTW5551212;", "NO DIALTONE", 4.1},
                       // Blind dialling (X3) does not listen for the dial tone.
                       DialToneCase{"at +0.5 dialtone off\n", "ATX3E1Q0DT;", "OK", 4.1},
-                      DialToneCase{"at +0.2 dialtone off\nat +0.3 dialtone on\n", "ATE1Q0DT;", "OK", 4.1}));
+                      DialToneCase{"at +0.2 dialtone off\nat +0.3 dialtone on\n", "ATE1Q0DT;", "OK", 4.1}),
+    [](const auto& info) { return testing_names::CaseName(std::string(info.param.command) + " " + info.param.answer, info.index); });
 
 struct DialTimeCase {
   const char* command;
   double seconds;  // from the command to its "OK"
 };
+
+void PrintTo(const DialTimeCase& c, std::ostream* os) { *os << testing_names::CaseText(c.command); }
 
 class SimModemDialTime : public ::testing::TestWithParam<DialTimeCase> {};
 
@@ -120,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SimModemDialTime,
                                            DialTimeCase{"ATDP123;", 0.5 + 0.8 + 0.9 + 1.0},
                                            DialTimeCase{"ATDP0;", 0.5 + 1.7},
                                            DialTimeCase{"ATS8=5DT1,;", 5.6}, DialTimeCase{"ATX3DT;", 2.0},
-                                           DialTimeCase{"ATDT@!*#-;", 0.5 + 1.0 + 0.5 + 0.2}));
+                                           DialTimeCase{"ATDT@!*#-;", 0.5 + 1.0 + 0.5 + 0.2}),
+    [](const auto& info) { return testing_names::CaseName(info.param.command, info.index); });
 
 TEST(SimModem, ThreeWayDialAnswersTheRingingCallAndStaysOffHook) {
   ModemDialogue d("at +5 ring LL 4\n");
@@ -216,6 +224,8 @@ struct ForwardCase {
   const char* off;
 };
 
+void PrintTo(const ForwardCase& c, std::ostream* os) { *os << testing_names::CaseText(c.on); }
+
 class SimExchangeForwarding : public ::testing::TestWithParam<ForwardCase> {};
 
 TEST_P(SimExchangeForwarding, SwitchesOnAndOffAndGivesAReminderBurst) {
@@ -243,12 +253,15 @@ TEST_P(SimExchangeForwarding, SwitchesOnAndOffAndGivesAReminderBurst) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SimExchangeForwarding,
                          ::testing::Values(ForwardCase{"ATDT72#5551212", "ATDT73#"},
-                                           ForwardCase{"ATDP72,,5551212", "ATDP1173"}));
+                                           ForwardCase{"ATDP72,,5551212", "ATDP1173"}),
+    [](const auto& info) { return testing_names::CaseName(info.param.on, info.index); });
 
 struct CadenceCase {
   const char* scenario;
   std::vector<std::pair<double, double>> bursts;  // seconds after the ring starts
 };
+
+void PrintTo(const CadenceCase& c, std::ostream* os) { *os << testing_names::CaseText(c.scenario); }
 
 class SimRingIndicator : public ::testing::TestWithParam<CadenceCase> {};
 
@@ -275,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CadenceCase{"at +10 ring LL 2\n", {{0, 2}, {6, 8}}},
                       CadenceCase{"at +10 ring SS 2\n", {{0, 0.8}, {1.2, 2.0}, {6, 6.8}, {7.2, 8.0}}},
                       CadenceCase{"at +10 ring SL 1\n", {{0, 0.4}, {0.6, 1.4}, {1.6, 2.0}}},
-                      CadenceCase{"cadence LL 1.5 3.5\nat +10 ring LL 2\n", {{0, 1.5}, {5, 6.5}}}));
+                      CadenceCase{"cadence LL 1.5 3.5\nat +10 ring LL 2\n", {{0, 1.5}, {5, 6.5}}}),
+    [](const auto& info) { return testing_names::CaseName(info.param.scenario, info.index); });
 
 TEST(SimRingIndicator, WaitInputWakesAtTheRingAndOnlyForTheRingPort) {
   ModemDialogue d("at +30 ring LL 1\n");

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/input.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
+#include "tests/case_names.h"
 
 namespace tv::sim {
 namespace {
@@ -104,6 +106,8 @@ struct BadCase {
   const char* fragment;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << testing_names::CaseText(c.fragment); }
+
 class ScenarioErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ScenarioErrors, NameTheFileLineAndWhatWasExpected) {
@@ -160,13 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 explode\n", 2, "an action"},
         BadCase{"start 1996-07-04 14:00:00\nfrobnicate\n", 2, "a statement"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 screen now\n", 2, "the end of the line"},
-        BadCase{"start 1996-07-04 14:00:00\r\nat 14:05 carrier on off\r\n", 2, "the end of the line"}));
+        BadCase{"start 1996-07-04 14:00:00\r\nat 14:05 carrier on off\r\n", 2, "the end of the line"}),
+    [](const auto& info) { return testing_names::CaseName(info.param.fragment, info.index); });
 
 struct KeyCase {
   const char* name;
   int code;
   const char* written;  // how the transcript names it
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << testing_names::CaseText(c.name); }
 
 class KeyNames : public ::testing::TestWithParam<KeyCase> {};
 
@@ -191,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CTRL-V", 22, "CTRL-V"}, KeyCase{"CTRL-Z", 26, "CTRL-Z"},
                       KeyCase{"CTRL-LEFT", 371, "CTRL-LEFT"}, KeyCase{"CTRL-RIGHT", 372, "CTRL-RIGHT"},
                       KeyCase{"CTRL-END", 373, "CTRL-END"}, KeyCase{"CTRL-HOME", 375, "CTRL-HOME"},
-                      KeyCase{"\xc3\xa4", 132, "\xc3\xa4"}));
+                      KeyCase{"\xc3\xa4", 132, "\xc3\xa4"}),
+    [](const auto& info) { return testing_names::CaseName(info.param.name, info.index); });
 
 TEST(KeyNames, UnknownNamesAreRefused) {
   for (const char* name : {"", "F0", "F11", "ALT-%", "CTRL-1", "FOO", "ab"}) {

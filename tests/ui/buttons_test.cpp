@@ -7,6 +7,7 @@
 #include "tests/ui/ui_test_util.h"
 #include "ui/frames.h"
 #include "ui/video.h"
+#include "tests/case_names.h"
 
 namespace tv::ui {
 namespace {
@@ -324,6 +325,8 @@ struct WaitCase {
   bool mouse;
   int expected;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << testing_names::CaseText(c.name); }
 
 class WaitButtonTest : public ::testing::TestWithParam<WaitCase> {};
 

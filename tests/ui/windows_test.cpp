@@ -6,6 +6,7 @@
 
 #include "tests/ui/ui_test_util.h"
 #include "ui/frames.h"
+#include "tests/case_names.h"
 
 namespace tv::ui {
 namespace {
@@ -25,6 +26,8 @@ struct ShadowCase {
   // The saved area for a window at (5, 10), 6 x 20.
   int row, column, rows, columns;
 };
+
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << testing_names::CaseText("Shadow" + std::to_string(c.shadow)); }
 
 class WindowShadow : public ::testing::TestWithParam<ShadowCase> {};
 
@@ -85,7 +88,8 @@ TEST_P(WindowShadow, SavesAndRestoresExactlyItsArea) {
 
 INSTANTIATE_TEST_SUITE_P(Shadows, WindowShadow,
                          ::testing::Values(ShadowCase{0, 5, 10, 6, 20}, ShadowCase{1, 5, 8, 7, 22},
-                                           ShadowCase{2, 5, 10, 7, 22}));
+                                           ShadowCase{2, 5, 10, 7, 22}),
+                         [](const auto& info) { return "Shadow" + std::to_string(info.param.shadow); });
 
 TEST(OpenWindow, ShadowAtTheScreenEdgeStaysOnTheScreen) {
   SimToolkit t;
@@ -216,6 +220,8 @@ struct ExplodeCase {
   int columns_per_step;  // each way
 };
 
+void PrintTo(const ExplodeCase& c, std::ostream* os) { *os << testing_names::CaseText(std::to_string(c.height) + "x" + std::to_string(c.width)); }
+
 class ExplodingWindow : public ::testing::TestWithParam<ExplodeCase> {};
 
 TEST_P(ExplodingWindow, GrowsFromTheMiddle) {
@@ -241,7 +247,12 @@ TEST_P(ExplodingWindow, GrowsFromTheMiddle) {
 INSTANTIATE_TEST_SUITE_P(Shapes, ExplodingWindow,
                          ::testing::Values(ExplodeCase{10, 11, 5, 60, 1, 8, 4},   // capped at 4
                                            ExplodeCase{3, 30, 20, 10, 2, 10, 1},  // narrow: 1
-                                           ExplodeCase{5, 5, 10, 25, 2, 5, 3}));
+                                           ExplodeCase{5, 5, 10, 25, 2, 5, 3}),
+                         [](const auto& info) {
+                           const ExplodeCase& c = info.param;
+                           return std::to_string(c.height) + "x" + std::to_string(c.width) + "At" +
+                                  std::to_string(c.row) + "_" + std::to_string(c.column);
+                         });
 
 }  // namespace
 }  // namespace tv::ui
