@@ -32,8 +32,7 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN ".gitattributes" EXCLUDE PATTERN "*.sh" EXCLUDE)
 install(PROGRAMS examples/monitor.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-configure_file(service/telvigil@.service ${CMAKE_BINARY_DIR}/service/telvigil@.service @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/service/telvigil@.service DESTINATION ${TELVIGIL_SYSTEMD_UNIT_DIR})
+install(FILES service/telvigil@.service DESTINATION ${TELVIGIL_SYSTEMD_UNIT_DIR})
 
 # cpack -G DEB (in the build folder) makes telvigil_<version>_<arch>.deb.
 # Its dependencies are found by dpkg-shlibdeps from the programs

@@ -1,0 +1,12 @@
+# The programs from the shell: --help, --version, no terminal, unattended.
+add_executable(e2e_cli_test ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp)
+target_link_libraries(e2e_cli_test PRIVATE GTest::gtest_main)
+target_compile_definitions(e2e_cli_test PRIVATE TELVIGIL_BIN_DIR="${CMAKE_BINARY_DIR}"
+                                               TELVIGIL_VERSION="${PROJECT_VERSION}")
+add_dependencies(e2e_cli_test ${TELVIGIL_INSTALLED_PROGRAMS})
+gtest_discover_tests(e2e_cli_test)
+
+# What `cmake --install` and the Debian package hold, and the manual pages.
+add_test(NAME e2e_install
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install.sh ${CMAKE_BINARY_DIR} ${TELVIGIL_INSTALLED_PROGRAMS})
+set_tests_properties(e2e_install PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

@@ -1,0 +1,188 @@
+// The built programs as a shell user meets them: --help and --version, the
+// DOS help switch, a full-screen start without a terminal, and an
+// unattended start that nothing holds up.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/case_names.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;  // -1: killed after the time allowed
+  std::string out, err;
+  double seconds = 0;
+};
+
+// Runs a program with standard input from /dev/null and standard output and
+// error into files (no terminal anywhere), in `dir`, with `env` added to the
+// environment. SIGTERM after `term_after` seconds when it is > 0; killed
+// after `limit` seconds.
+Outcome RunFromShell(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+            const fs::path& dir = fs::temp_directory_path(), double term_after = 0, double limit = 10) {
+  const fs::path out_path = dir / "cli.out";
+  const fs::path err_path = dir / "cli.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("TELVIGIL_", 0) != 0) environment.push_back(entry);
+  }
+  environment.push_back("TELVIGIL_JOURNAL=0");
+  for (const std::string& entry : env) environment.push_back(entry);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  Outcome outcome;
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) return outcome;
+  posix_spawn_file_actions_destroy(&actions);
+  bool termed = false;
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (term_after > 0 && !termed && seconds >= term_after) {
+      ::kill(pid, SIGTERM);
+      termed = true;
+    }
+    if (seconds >= limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (status != -1 && WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  std::ifstream out(out_path), err(err_path);
+  outcome.out.assign(std::istreambuf_iterator<char>(out), {});
+  outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+  return outcome;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::string Program(const std::string& name) { return std::string(TELVIGIL_BIN_DIR) + "/" + name; }
+
+struct OptionCase {
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string first_line;
+  std::vector<std::string> mentions;  // texts the output must hold
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  std::string text = c.program;
+  for (const std::string& a : c.arguments) text += " " + a;
+  *os << tv::testing_names::CaseText(text);
+}
+
+const std::string kVersion = std::string(" (Telvigil) ") + TELVIGIL_VERSION;
+
+class GnuOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(GnuOptions, PlainTextOnStandardOutputAndExitZero) {
+  const OptionCase& c = GetParam();
+  std::vector<std::string> argv = {Program(c.program)};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  const Outcome r = RunFromShell(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(FirstLine(r.out), c.first_line) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
+  EXPECT_EQ(r.err, "");
+  for (const std::string& text : c.mentions) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, GnuOptions,
+    ::testing::Values(
+        OptionCase{"telvig", {"--help"},
+                   "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]",
+                   {"/G:M", "/C:file", "/S:n[nn]", "/AA:", "/P:", "/3W:n", "/BELL", "255", "TELVIGIL_COM1",
+                    "TELVIGIL_MOUSE", "TELVIGIL_JOURNAL", "TELVIGIL_SIM", "man telvig"}},
+        OptionCase{"telvig", {"--version"}, "telvig" + kVersion, {"MIT"}},
+        OptionCase{"telvig", {"/c:x.cfg", "--version", "--help"}, "telvig" + kVersion, {}},
+        OptionCase{"ringhold", {"--help"}, "Usage: ringhold MINUTES PORT",
+                   {"MINUTES", "1-59", "1-4", "255", "TELVIGIL_RESTART", "systemctl reboot", "TELVIGIL_COM1",
+                    "XDG_RUNTIME_DIR", "man ringhold"}},
+        OptionCase{"ringhold", {"5", "--version"}, "ringhold" + kVersion, {}}),
+    [](const auto& info) {
+      std::string text = info.param.program;
+      for (const std::string& a : info.param.arguments) text += " " + a;
+      return tv::testing_names::CaseName(text, info.index);
+    });
+
+// A scratch folder of its own for each test.
+class ProgramStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("telvigil-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "state");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(ProgramStart, WithoutATerminalAFullScreenProgramSaysSoAndEnds) {
+  const Outcome r = RunFromShell({Program("telvig")}, {}, dir_);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_LT(r.seconds, 3.0);
+  EXPECT_EQ(FirstLine(r.err),
+            "telvig: needs a terminal of 80 x 25 to draw its screen on, and standard input is not a terminal.");
+  EXPECT_NE(r.err.find("telvig /G:M monitors without one"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
+}
+
+TEST_F(ProgramStart, TheDosHelpSwitchKeepsItsScreenWithoutATerminal) {
+  const Outcome r = RunFromShell({Program("telvig"), "/?"}, {}, dir_);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(FirstLine(r.out), "TELVIG (Telvigil) v1.13\r") << "the DOS screen's CR LF";
+  EXPECT_NE(r.out.find("/G:M - go directly to Monitoring Mode"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramStart, UnattendedMonitoringRunsWithoutATerminalAndLeavesTheIntroduction) {
+  // A new program file (no first-run marker), /G:M, no terminal: monitoring
+  // starts and nothing waits for a key; SIGTERM ends it in order.
+  std::ofstream(dir_ / "line.scn") << "# a quiet line\n";
+  const Outcome r = RunFromShell({Program("telvig"), "/G:M"},
+                        {"XDG_STATE_HOME=" + (dir_ / "state").string(), "TELVIGIL_COM1=sim:" + (dir_ / "line.scn").string()},
+                        dir_, 2.0, 15.0);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_LT(r.seconds, 10.0);
+  EXPECT_FALSE(fs::exists(dir_ / "state" / "telvigil" / "telvig.installed"))
+      << "the introduction is left for the next interactive start";
+}
+
+}  // namespace

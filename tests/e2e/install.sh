@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix, the manual pages rendered without
+# a warning, the systemd unit checked, and the Debian package with its
+# files and its runtime-only dependencies.
+# Usage: install.sh BUILD_DIR PROGRAM...
+set -uo pipefail
+build=$1
+shift
+programs=("$@")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
+expected=(share/doc/telvigil/README.md share/doc/telvigil/LICENSE
+  share/doc/telvigil/examples/demo.cfg share/doc/telvigil/examples/demo-line.scn
+  share/doc/telvigil/examples/monitor.sh lib/systemd/system/telvigil@.service)
+for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1"); done
+for f in "${expected[@]}"; do
+  [[ -e $prefix/$f ]] || fail "cmake --install did not put $f"
+done
+for p in "${programs[@]}"; do
+  [[ -x $prefix/bin/$p ]] || fail "bin/$p is not executable"
+  version=$("$prefix/bin/$p" --version | head -1)
+  [[ $version == "$p (Telvigil) "* ]] || fail "installed $p --version: $version"
+done
+[[ -x $prefix/share/doc/telvigil/examples/monitor.sh ]] || fail "monitor.sh is not executable"
+
+# Every page renders, and man has nothing to say about it.
+if command -v man >/dev/null && command -v groff >/dev/null; then
+  for p in "${programs[@]}"; do
+    page=$prefix/share/man/man1/$p.1
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/$p.txt")
+    [[ -z $warnings ]] || fail "man -l $p.1 warns: $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+      grep -q "^$section" "$tmp/$p.txt" || fail "$p.1 has no $section section"
+    done
+    grep -q "Telvigil [0-9]" "$tmp/$p.txt" || fail "$p.1 carries no version"
+  done
+else
+  echo "man or groff missing: the pages are not rendered (scripts/deps installs them)"
+  status=77
+fi
+
+# The unit as systemd reads it (where systemd-analyze is there).
+if command -v systemd-analyze >/dev/null; then
+  out=$(systemd-analyze verify "$prefix/lib/systemd/system/telvigil@.service" 2>&1 | grep -v -e 'Failed to' -e 'not running' -e 'bus' -e "Command 'man" || true)
+  [[ -z $out ]] || echo "systemd-analyze: $out"
+fi
+
+# The Debian package.
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+  (cd "$build" && cpack -G DEB -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+  deb=$(ls "$tmp"/pkg/*.deb 2>/dev/null | head -1)
+  if [[ -z $deb ]]; then
+    fail "no .deb made"
+  else
+    listing=$(dpkg-deb -c "$deb")
+    for f in "${expected[@]}"; do
+      grep -q "\./usr/$f\$" <<<"$listing" || fail "the package lacks /usr/$f"
+    done
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ -n $depends ]] || fail "the package names no dependencies"
+    IFS=',' read -ra items <<<"$depends"
+    for item in "${items[@]}"; do
+      name=${item# }
+      name=${name%% *}
+      [[ $name == lib* ]] || fail "dependency $name is not a runtime library"
+      [[ $name != *-dev ]] || fail "dependency $name is a development package"
+    done
+    echo "package $(basename "$deb"): Depends: $depends"
+  fi
+else
+  echo "cpack, dpkg-deb or dpkg-shlibdeps missing: no package built"
+  [[ $status == 0 ]] && status=77
+fi
+exit $status
