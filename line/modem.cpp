@@ -18,6 +18,8 @@ bool IsPortFailure(const DosError& e) {
 // again until it answers, then put the modem back into quiet mode. Keys
 // are read meanwhile only to let the user give up (Alt-Q, Alt-M).
 void RecoverPort(Machine& m, Modem& modem) {
+  const std::string name = "COM" + std::to_string(modem.port);
+  m.journal.Report(name + " lost; opened again every 2 s");
   for (;;) {
     try {
       m.ports.Close(modem.port);
@@ -38,6 +40,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       m.ports.Open(PortOpenText(modem.port));
       modem.open = true;
       m.ports.Write(modem.port, "ATX4S0=0E0Q1\r");
+      m.journal.Report(name + " recovered");
       return;
     } catch (const DosError& e) {
       if (!IsPortFailure(e)) throw;

@@ -20,6 +20,7 @@
 
 #include "line/schedules.h"
 #include "telvig/monitor/call_log.h"
+#include "telvig/monitor/journal_lines.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/port_message.h"
@@ -123,6 +124,7 @@ std::string Letter(const Run& run) { return std::string(1, DialLetter(run.modem.
   // Chosen before the port and the log close, so that a failure on the way
   // out still ends with it.
   run.state.exit_code = code;
+  JournalExit(run.m, code);
   throw EndProgram{code};
 }
 
@@ -143,7 +145,10 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   m.clock.Sleep(da + 0.25);
   Line(run, panel, 3, std::string(14, ' '));
   Line(run, panel, 4, "   O F F   ");
-  if (!on) return;
+  if (!on) {
+    JournalForwarding(m, panel, false, "");
+    return;
+  }
   const std::string number = TodayNumber(run.config.forward_schedule, Weekday(run));
   for (int step = 1; step <= 2; ++step) {
     SendCommand(m, run.modem, (tone ? "ATDT72#" : "ATDP72,,") + number);
@@ -155,6 +160,7 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   }
   Line(run, panel, 3, std::string(17, ' '));
   Line(run, panel, 4, "     O N      ");
+  JournalForwarding(m, panel, true, number);
   DiscardModemInput(m, run.modem);
 }
 
@@ -311,20 +317,25 @@ void NotifyPass(Run& run) {
     if (!CheckDialTone(m, run.modem)) return;  // line busy or dead: next pass
     ++s.notify_attempts;
     m.clock.Sleep(0.5);
-    const std::string dial = "ATQD" + Letter(run) +
-                             TodayNumber(run.config.notify_schedule, Weekday(run)) +
-                             run.config.notify_message;
+    const std::string number = TodayNumber(run.config.notify_schedule, Weekday(run));
+    const std::string dial = "ATQD" + Letter(run) + number + run.config.notify_message;
     const double deadline = Now(run) + 3.0 + 0.6 * static_cast<double>(dial.size());
     SendCommand(m, run.modem, dial);
-    std::string collected = CollectModemText(m, run.modem, "BUSY", deadline);
+    const std::string reply = CollectModemText(m, run.modem, "BUSY", deadline);
+    std::string collected = reply;
     if (s.notify_attempts < run.config.minimum_notify_attempts) collected = "BUSY";
     // At or past the maximum (a file may hold a maximum below the minimum).
-    if (s.notify_attempts >= run.config.maximum_notify_attempts) collected = "X";
+    const bool last = s.notify_attempts >= run.config.maximum_notify_attempts;
+    if (last) collected = "X";
     if (collected.find("BUSY") == std::string::npos) {
       s.notify_pending = false;
       // As wide as "PENDING", which a shorter text would leave half visible.
       Line(run, Panel::kNotify, 4, "  O N  ");
     }
+    const bool busy = reply.find("BUSY") != std::string::npos;
+    JournalNotify(m, number, s.notify_attempts, reply,
+                  s.notify_pending ? NotifyOutcome::kAgain
+                                   : (last && busy ? NotifyOutcome::kGivenUp : NotifyOutcome::kDone));
     m.clock.Sleep(0.2);
     return;
   }
@@ -495,6 +506,7 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.log, answer_beep_hangup_call, call.ring_count);
   WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count);
+  JournalCall(run.m, call.pattern, call.ring_count, kind);
   NotifyTrigger(run, call);
 }
 
@@ -739,6 +751,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     return {true, kStopRequestExitCode};
   }
   PortCloser closer{run};
+  JournalStart(m, c.comport, state.configuration_file_name);
   try {
     ResetModem(m, run.modem, c.modem_init_string);
     SetMonitorMode(m, run.modem);
@@ -766,10 +779,12 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     s.last_input = Now(run);
 
     while (!s.quit_requested) LoopTurn(run);
+    JournalEnd(m, false);
     return {};
   } catch (const EndProgram& end) {
     return {true, end.code};
   } catch (const LeaveMonitoring& leave) {
+    JournalEnd(m, leave.stop_requested);
     if (!leave.stop_requested) return {};
     try {
       StopInOrder(run);

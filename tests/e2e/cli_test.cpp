@@ -38,8 +38,10 @@ struct Outcome {
 // after `limit` seconds.
 Outcome RunFromShell(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const fs::path& dir = fs::temp_directory_path(), double term_after = 0, double limit = 10) {
-  const fs::path out_path = dir / "cli.out";
-  const fs::path err_path = dir / "cli.err";
+  // Named for this process: the cases run side by side in one folder.
+  const std::string stem = "telvigil-cli-" + std::to_string(::getpid());
+  const fs::path out_path = dir / (stem + ".out");
+  const fs::path err_path = dir / (stem + ".err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -85,6 +87,8 @@ Outcome RunFromShell(const std::vector<std::string>& argv, const std::vector<std
   std::ifstream out(out_path), err(err_path);
   outcome.out.assign(std::istreambuf_iterator<char>(out), {});
   outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+  fs::remove(out_path);
+  fs::remove(err_path);
   return outcome;
 }
 

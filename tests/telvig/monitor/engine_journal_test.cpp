@@ -1,0 +1,116 @@
+// The journal of a simulated monitoring run: one line per call, forwarding
+// switch, notification attempt, device lost and back, and the exit code.
+
+#include "tests/telvig/monitor/engine_harness.h"
+
+namespace tv::monitor::testing {
+namespace {
+
+constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
+
+// "HH:MM text" of each journal line of the transcript.
+std::vector<std::string> Journal(const std::string& transcript) {
+  std::vector<std::string> out;
+  for (const std::string& line : TranscriptLines(transcript, " JOURNAL ")) {
+    const std::size_t at = line.find(" JOURNAL ");
+    const std::string time = line.substr(at - 12, 5);
+    out.push_back(time + " " + line.substr(at + 9));
+  }
+  return out;
+}
+
+class JournalTest : public EngineTest {};
+
+TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
+  TelvigState state = TrainedState();
+  state.config.log_all_calls = -1;
+  state.config.forwarding = -1;
+  state.config.forward_schedule[kThursday] = {841, 843, "5551212"};  // 14:01 to 14:03
+  state.config.notify = -1;
+  state.config.notify_schedule[kThursday] = {540, 1020, "5557777"};
+  state.config.minimum_notify_attempts = 1;
+  state.config.maximum_notify_attempts = 2;
+  state.auto_abort.ss = true;
+  state.auto_abort.any = true;
+  const Outcome out = Run("start 1996-07-04 14:00:00\n"
+                          "at 14:05:00 ring LL 2\n"
+                          "at 14:10:00 busy 9\n"
+                          "at 14:10:00 ring LL 4\n"
+                          "at 14:20:00 ring SS 2\n",
+                          state);
+  EXPECT_EQ(out.result.exit_code, 252);
+  const std::vector<std::string> journal = Journal(out.transcript);
+  EXPECT_THAT(journal, ::testing::ElementsAre(
+                           "14:00 monitoring COM1, configuration LINEX.CFG",
+                           "14:01 forwarding on to 5551212 (schedule)",
+                           "14:04 forwarding off (schedule)",
+                           ::testing::StartsWith("14:05 call LL 2 rings, logged"),
+                           ::testing::StartsWith("14:10 call LL 4 rings, logged"),
+                           "14:10 notify 5557777 attempt 1: BUSY, again at the next pass",
+                           "14:11 notify 5557777 attempt 2: BUSY, given up",
+                           "14:20 exit code 252: automatic abort on a call of pattern SS"))
+      << out.transcript;
+}
+
+TEST_F(JournalTest, CallsOfEachLogKindAndTheMenuReturn) {
+  TelvigState state = TrainedState();
+  state.config.log_answering_machine_calls = -1;
+  const Outcome out = Run("start 1996-07-04 14:00:00\n"
+                          "at 14:01:00 ring LL 1\n"
+                          "at 14:02:00 ring LL 4\n"
+                          "at 14:03:00 key ALT-Q\n",
+                          state);
+  EXPECT_THAT(Journal(out.transcript),
+              ::testing::ElementsAre("14:00 monitoring COM1, configuration LINEX.CFG",
+                                     "14:01 call LL 1 ring, not logged",
+                                     "14:02 call LL 4 rings, logged as an answering-machine call",
+                                     "14:03 monitoring ended: back to the main menu"))
+      << out.transcript;
+}
+
+// The modem's device fails once: reported lost, then back.
+struct FailingOnce : Ports {
+  explicit FailingOnce(Ports& ports) : ports(ports) {}
+  void Open(const std::string& open_text) override { ports.Open(open_text); }
+  bool IsOpen(int port) override { return ports.IsOpen(port); }
+  void Close(int port) override { ports.Close(port); }
+  void Write(int port, const std::string& bytes) override {
+    if (++writes == 6) throw DosError(kDeviceIo, 0, "gone");
+    ports.Write(port, bytes);
+  }
+  std::string ReadWaiting(int port) override { return ports.ReadWaiting(port); }
+  ModemLines Status(int port) override { return ports.Status(port); }
+  double WaitRing(int port, bool active, double deadline) override { return ports.WaitRing(port, active, deadline); }
+  Ports& ports;
+  int writes = 0;
+};
+
+TEST_F(JournalTest, ALostDeviceAndItsReturn) {
+  sim_ = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\nat 14:05:00 signal TERM\n");
+  Machine& real = sim_->machine();
+  FailingOnce ports(real.ports);
+  Machine m{real.clock,    real.screen, real.keyboard, real.mouse,    real.speaker, ports,        real.files,
+            real.printer, real.commands, real.disks,  real.resident, real.restart, real.events, real.journal};
+  TelvigState state = TrainedState();
+  state.weekday = 5;
+  panels_.m = &m;
+  const MonitorResult result = RunMonitor(m, state, panels_);
+  EXPECT_TRUE(result.end_program);
+  const std::vector<std::string> journal = Journal(sim_->transcript());
+  EXPECT_THAT(journal, ::testing::Contains("14:02 COM1 lost; opened again every 2 s")) << sim_->transcript();
+  EXPECT_THAT(journal, ::testing::Contains("14:02 COM1 recovered"));
+  EXPECT_EQ(journal.back(), "14:05 monitoring ended: asked to stop (exit code 0)");
+}
+
+TEST(JournalSwitch, OffLeavesTheTranscriptWithoutJournalLines) {
+  sim::SimMachine sim("start 1996-07-04 14:00:00\n");
+  sim.SetJournal("telvig", false);
+  sim.machine().journal.Report("call LL 1 ring, not logged");
+  sim.SetJournal("telvig", true);
+  sim.machine().journal.Report("call LL 2 rings, logged");
+  EXPECT_EQ(TranscriptLines(sim.transcript(), "JOURNAL"),
+            std::vector<std::string>{"14:00:00.000 JOURNAL telvig: call LL 2 rings, logged"});
+}
+
+}  // namespace
+}  // namespace tv::monitor::testing
