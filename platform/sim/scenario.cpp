@@ -25,6 +25,13 @@ const Cadence* Scenario::FindCadence(const std::string& name) const {
   return nullptr;
 }
 
+const ScenarioDrive* Scenario::FindDrive(char letter) const {
+  for (const ScenarioDrive& d : drives) {
+    if (d.letter == letter) return &d;
+  }
+  return nullptr;
+}
+
 bool Scenario::IsLineEvent(const ScenarioEvent& event) const {
   return event.kind == EventKind::kRing || event.kind == EventKind::kDialTone ||
          event.kind == EventKind::kCarrier || event.kind == EventKind::kBusy;
@@ -274,9 +281,61 @@ class Parser {
       if (!replaced) scenario_.cadences.push_back(cadence);
     } else if (keyword == "AT") {
       At(t);
+    } else if (keyword == "DRIVE" || keyword == "NOTREADY" || keyword == "COMSPEC") {
+      DriveStatement(keyword, t);
     } else {
-      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, at)");
+      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
+           "comspec, at)");
     }
+  }
+
+  // ---- drives ----
+  char DriveLetter(const std::vector<Token>& t, std::size_t i) const {
+    const std::string word = Upper(Word(t, i, "a drive letter A-Z"));
+    if (word.size() > 2 || word[0] < 'A' || word[0] > 'Z' || (word.size() == 2 && word[1] != ':')) {
+      Fail("expected a drive letter A-Z");
+    }
+    return word[0];
+  }
+
+  ScenarioDrive& DriveEntry(char letter) {
+    for (ScenarioDrive& d : scenario_.drives) {
+      if (d.letter == letter) return d;
+    }
+    scenario_.drives.push_back(ScenarioDrive{letter, DriveKind::kNone, "", 0});
+    return scenario_.drives.back();
+  }
+
+  void DriveStatement(const std::string& keyword, const std::vector<Token>& t) {
+    if (keyword == "COMSPEC") {
+      if (t.size() < 2 || t[1].text.empty()) Fail("expected comspec FILE");
+      scenario_.comspec = t[1].text;
+      NoMore(t, 2);
+      return;
+    }
+    const char letter = DriveLetter(t, 1);
+    if (keyword == "NOTREADY") {
+      int checks = 0;
+      if (t.size() < 3 || t[2].quoted || !ParseInt(t[2].text, checks) || checks < 1) {
+        Fail("expected notready LETTER CHECKS (1 or more)");
+      }
+      NoMore(t, 3);
+      DriveEntry(letter).not_ready = checks;
+      return;
+    }
+    const std::string kind = Upper(Word(t, 2, "folder PATH, image PATH or none"));
+    ScenarioDrive& drive = DriveEntry(letter);
+    if (kind == "NONE") {
+      NoMore(t, 3);
+      drive.kind = DriveKind::kNone;
+      drive.path.clear();
+      return;
+    }
+    if (kind != "FOLDER" && kind != "IMAGE") Fail("expected folder PATH, image PATH or none");
+    if (t.size() < 4 || t[3].text.empty()) Fail(kind == "FOLDER" ? "expected a path after folder" : "expected a path after image");
+    NoMore(t, 4);
+    drive.kind = kind == "FOLDER" ? DriveKind::kFolder : DriveKind::kImage;
+    drive.path = t[3].text;
   }
 
   void At(const std::vector<Token>& t) {

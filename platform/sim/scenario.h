@@ -31,6 +31,17 @@ struct ScenarioEvent {
   std::vector<double> pattern;  // the cadence of a ring, resolved
 };
 
+// Drives of the simulated PC: "drive A folder PATH", "drive A image PATH",
+// "drive C none", "notready A N", "comspec PATH".
+enum class DriveKind { kNone, kFolder, kImage };
+
+struct ScenarioDrive {
+  char letter = 'C';
+  DriveKind kind = DriveKind::kNone;
+  std::string path;   // relative to the current directory unless absolute
+  int not_ready = 0;  // the next checks that find no disk
+};
+
 struct Scenario {
   std::string file;
   Date start_date;
@@ -45,6 +56,11 @@ struct Scenario {
   int modem_port = 1;     // 0: none
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
+  // Drives (C: is the current directory unless a statement says otherwise)
+  // and the command interpreter COMSPEC names ("" for none).
+  std::vector<ScenarioDrive> drives{{'C', DriveKind::kFolder, ".", 0}};
+  std::string comspec;
+  const ScenarioDrive* FindDrive(char letter) const;
 
   const Cadence* FindCadence(const std::string& name) const;
   bool IsLineEvent(const ScenarioEvent& event) const;

@@ -1,5 +1,6 @@
 # Simulated machine sources, and the device helpers both machines share.
 target_sources(platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/drives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scenario.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim.cpp
