@@ -323,19 +323,29 @@ class Parser {
       DriveEntry(letter).not_ready = checks;
       return;
     }
-    const std::string kind = Upper(Word(t, 2, "folder PATH, image PATH or none"));
+    const ScenarioDrive spec = DriveSpec(t, 1);
     ScenarioDrive& drive = DriveEntry(letter);
+    drive.kind = spec.kind;
+    drive.path = spec.path;
+  }
+
+  // LETTER folder PATH | LETTER image PATH | LETTER none, from t[first] on.
+  ScenarioDrive DriveSpec(const std::vector<Token>& t, std::size_t first) const {
+    ScenarioDrive drive;
+    drive.letter = DriveLetter(t, first);
+    const std::string kind = Upper(Word(t, first + 1, "folder PATH, image PATH or none"));
     if (kind == "NONE") {
-      NoMore(t, 3);
-      drive.kind = DriveKind::kNone;
-      drive.path.clear();
-      return;
+      NoMore(t, first + 2);
+      return drive;
     }
     if (kind != "FOLDER" && kind != "IMAGE") Fail("expected folder PATH, image PATH or none");
-    if (t.size() < 4 || t[3].text.empty()) Fail(kind == "FOLDER" ? "expected a path after folder" : "expected a path after image");
-    NoMore(t, 4);
+    if (t.size() < first + 3 || t[first + 2].text.empty()) {
+      Fail(kind == "FOLDER" ? "expected a path after folder" : "expected a path after image");
+    }
+    NoMore(t, first + 3);
     drive.kind = kind == "FOLDER" ? DriveKind::kFolder : DriveKind::kImage;
-    drive.path = t[3].text;
+    drive.path = t[first + 2].text;
+    return drive;
   }
 
   void At(const std::vector<Token>& t) {
@@ -363,7 +373,7 @@ class Parser {
     ScenarioEvent event;
     event.time = time;
     event.line = line_;
-    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)"));
+    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive)"));
     ++next;
     if (action == "RING") {
       event.kind = EventKind::kRing;
@@ -405,6 +415,9 @@ class Parser {
         ++used;
       }
       NoMore(t, used);
+    } else if (action == "DRIVE") {
+      event.kind = EventKind::kDrive;
+      event.drive = DriveSpec(t, next);
     } else if (action == "SCREEN") {
       event.kind = EventKind::kScreen;
       NoMore(t, next);

@@ -166,12 +166,26 @@ struct Core {
         }
         break;
       case EventKind::kScreen: DumpScreen(); break;
+      case EventKind::kDrive: ChangeDisk(event.drive); break;
       case EventKind::kSignal:
         stop = true;
         Log("SIGNAL " + event.text);
         break;
       default: break;
     }
+  }
+
+  // Another disk in a drive: a check still due to fail stays due.
+  void ChangeDisk(const ScenarioDrive& disk) {
+    const char* const kKinds[] = {"none", "folder ", "image "};
+    Log(std::string("DRIVE ") + disk.letter + ": " + kKinds[static_cast<int>(disk.kind)] + disk.path);
+    for (ScenarioDrive& drive : scenario.drives) {
+      if (drive.letter != disk.letter) continue;
+      drive.kind = disk.kind;
+      drive.path = disk.path;
+      return;
+    }
+    scenario.drives.push_back(disk);
   }
 
   std::string Row(int row) const {
@@ -539,18 +553,20 @@ class SimDisks : public drives::DriveDisks {
     return mapping;
   }
   // A new disk: the folder's files go and the boot sector gets a new serial.
-  DriveReport FormatFolder(char letter, const drives::DriveMapping&) override {
+  DriveReport FormatFolder(char letter, const drives::DriveMapping& drive) override {
     files_.Delete(std::string(1, letter) + ":\\*.*");
-    ++formats_[letter];
+    ++Disk(drive.folder).formats;
     return {};
   }
+  // Each folder is a disk of its own, with its own serial number.
   std::vector<std::uint8_t> FolderBootSector(char letter) override {
     std::vector<std::uint8_t> sector(512, 0);
     const std::string head = "\xEB\x3C\x90MSDOS5.0";
     std::copy(head.begin(), head.end(), sector.begin());
     sector[38] = 0x29;  // a serial number follows
-    const std::uint32_t serial = 0x1996'0000u + static_cast<std::uint32_t>(letter) * 0x100u +
-                                 static_cast<std::uint32_t>(formats_[letter]);
+    const FolderDisk& disk = Disk(Mapping(letter).folder);
+    const std::uint32_t serial = 0x1996'0000u + static_cast<std::uint32_t>(disk.number) * 0x100u +
+                                 static_cast<std::uint32_t>(disk.formats);
     for (int i = 0; i < 4; ++i) sector[39 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
     const std::string label = "NO NAME    FAT12   ";
     std::copy(label.begin(), label.end(), sector.begin() + 43);
@@ -559,8 +575,18 @@ class SimDisks : public drives::DriveDisks {
 
  private:
   static constexpr int kPlaceSimDrive = 9410;
+  struct FolderDisk {
+    int number = 0;
+    int formats = 0;
+  };
+  FolderDisk& Disk(const std::string& folder) {
+    auto [it, added] = disks_.try_emplace(folder);
+    if (added) it->second.number = static_cast<int>(disks_.size());
+    return it->second;
+  }
+
   Core& core_;
-  std::map<char, int> formats_;
+  std::map<std::string, FolderDisk> disks_;
 };
 
 class SimResident : public Resident {
