@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -219,6 +221,26 @@ void WriteImageFile(char letter, const std::string& image, const std::string& re
   if (run.status != 0) FailMtools(run, kPlaceImageWrite, DriveText(letter) + rest);
 }
 
+// A volume serial number from the time of day, as DOS makes one, but never
+// the one the disk has now: a format within the same second still gives the
+// disk a new fingerprint.
+std::string NewSerial(const std::string& image, bool exists) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint32_t serial = static_cast<std::uint32_t>(now.tv_sec) * 2654435761u ^ static_cast<std::uint32_t>(now.tv_nsec);
+  if (exists) {
+    try {
+      const std::vector<std::uint8_t> sector = ReadSector(image);
+      const std::uint32_t old = sector[39] | sector[40] << 8 | sector[41] << 16 | static_cast<std::uint32_t>(sector[42]) << 24;
+      if (old == serial) ++serial;
+    } catch (const DosError&) {
+    }
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", serial);
+  return hex;
+}
+
 DriveReport FormatImage(char letter, const std::string& image) {
   const HostFile host = StatHost(image);
   long long kilobytes = 1440;
@@ -233,8 +255,8 @@ DriveReport FormatImage(char letter, const std::string& image) {
   } else {
     argv.push_back("-C");  // a new 1.44 MB image
   }
-  for (const std::string& a : {std::string("-f"), std::to_string(kilobytes), std::string("-i"), image,
-                               std::string("::")}) {
+  for (const std::string& a : {std::string("-f"), std::to_string(kilobytes), std::string("-N"),
+                               NewSerial(image, host.exists), std::string("-i"), image, std::string("::")}) {
     argv.push_back(a);
   }
   const RunOutput run = Mtools(argv);
