@@ -15,11 +15,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
-#include "platform/sim/drives.h"
-
-namespace tv::sim {
-class SimLine;
-}
+#include "platform/drives.h"
 
 namespace tv::host {
 
@@ -216,8 +212,9 @@ class LinuxPorts : public Ports {
   std::vector<std::string> PortsWithoutStatusLines() const;
   // Ports whose device the user may not open (not in its group).
   std::vector<std::string> PortsDenied() const;
-  // Loads the sim:FILE lines; a message for the user when one cannot be read.
-  std::string LoadSimLines();
+  // Loads the sim:FILE lines with the simulated machine's loader; a message
+  // for the user when one cannot be read (or no loader was given).
+  std::string LoadSimLines(const SimLineLoader& load);
   // When the ring indicator of the port should next be looked at.
   double NextRingCheck(int port);
   // Called before a ring wait (the machine presents the screen there).

@@ -15,7 +15,7 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
-#include "platform/sim/drives.h"
+#include "platform/drives.h"
 #include "platform/sim/modem.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/transcript.h"

@@ -1,4 +1,4 @@
-#include "platform/sim/drives.h"
+#include "platform/drives.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
