@@ -166,6 +166,19 @@ const ShapeCase kShapes[] = {
      {"* Insert Telvigil<tm> Formatted Disk", "KEY Q", "EXIT 1"},
      {},
      {{"a/AUTOEXEC.BAT", kAutoexec}}},
+    {"FormatRefusedStaysUntilAKey",
+     // An image the size of no floppy is not formatted; the report waits
+     // for a key below the format panel, then the run goes on (and cannot
+     // copy onto a disk that holds no file system).
+     {},
+     {{"AUTOEXEC.BAT", kAutoexec}, {"CONFIG.SYS", kConfig}, {"big.img", std::string(3 * 1024 * 1024, 'x')}},
+     "drive A image big.img\n" + kPages + "at +1 key A\nat +1 key C\nat +1 screen\nat +1 key X\nat +10 key ESC\n",
+     "",
+     0,
+     {"FORMAT A: FAILED -1", "SCREEN\n", "DOS Format", "|A: big.img is not the size of a floppy disk",
+      "|Press any key to continue . . .", "KEY X", "KEY ESC", "|error 71      eradr 7105", "EXIT 0"},
+     {},
+     {{"big.img", std::string(3 * 1024 * 1024, 'x')}}},
     {"NoFloppyDriveMapped",
      {},
      {},
