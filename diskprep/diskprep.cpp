@@ -58,7 +58,6 @@ struct State {
   int format_choice = 0;   // 1 format, 2 no format needed, 3 quit
   std::string disk_fingerprint;
   int dos_attribute = 7;
-  std::string error_context;
   ui::CellBuffer dos_cells;
   int dos_row = 1;
   int dos_column = 1;
@@ -157,28 +156,25 @@ void NotReadyBox(State& s, char letter) {
 // Opening X:\NUL on the target drive (and on A: when the target is B:)
 // until both are ready; a device error counts as a drive that is there.
 void CheckDrives(State& s) {
-  std::vector<std::pair<char, const char*>> checks = {{s.target_drive, "drv"}};
-  if (s.target_drive == 'B') checks.push_back({'A', "drv2"});
+  std::vector<char> checks = {s.target_drive};
+  if (s.target_drive == 'B') checks.push_back('A');
   std::size_t i = 0;
   while (i < checks.size()) {
-    s.error_context = checks[i].second;
     try {
-      s.m.disks.CheckDrive(checks[i].first);
+      s.m.disks.CheckDrive(checks[i]);
     } catch (const DosError& failure) {
       if (failure.number() == kDiskNotReady) {
-        NotReadyBox(s, checks[i].first);
+        NotReadyBox(s, checks[i]);
         i = 0;
         continue;
       }
       if (failure.number() != kDeviceIo) {
-        s.error_context.clear();
         ErrorLine(s, failure, kPlaceCheck);
         continue;
       }
     }
     ++i;
   }
-  s.error_context.clear();
 }
 
 // ---- pages ----------------------------------------------------------------
@@ -302,7 +298,6 @@ void FormatDisk(State& s) {
 void CommandInterpreter(State& s) {
   const std::string drive(1, s.target_drive);
   Screen& screen = s.m.screen;
-  ClearScreen(s);
   ClearScreen(s, s.dos_attribute);
   ui::FillBox(screen, 1, 39, 7, 42, ' ', kColours);
   ui::Frame3D(screen, 2, 40, 5, 40, kColours, 3);
@@ -356,22 +351,18 @@ void StartupFiles(State& s) {
   ClearScreen(s);
   PanelAndTitles(s);
   if (s.has_hard_disk) {
-    s.error_context = "c: auto to a:";
     Centre(s, 11, "Copying c:\\" + name + " to a:\\");
     Guarded(s, kPlaceCopyAutoexec, [&] { return CopyFile(s.m.disks, "c:\\" + name, "a:"); });
     Centre(s, 12, " Copying c:\\config.sys to a:\\ ");
     Guarded(s, kPlaceCopyConfig, [&] { return CopyFile(s.m.disks, "c:\\config.sys", "a:"); });
-    s.error_context.clear();
     return;
   }
   FindStartupFiles(s);
   if (s.drive_size == 1) {
-    s.error_context = "a: auto to b:";
     Centre(s, 12, "Copying a:\\" + name + " to b:\\");
     Guarded(s, kPlaceCopyAutoexec, [&] { return CopyFile(s.m.disks, "a:\\" + name, "b:"); });
     Centre(s, 12, " Copying a:\\config.sys to b:\\ ");
     Guarded(s, kPlaceCopyConfig, [&] { return CopyFile(s.m.disks, "a:\\config.sys", "b:"); });
-    s.error_context.clear();
     return;
   }
   Centre(s, 11, "Reading a:\\" + name);

@@ -28,7 +28,6 @@ enum Place : int {
   kPlaceImageRead = 9402,
   kPlaceImageWrite = 9403,
   kPlaceBootSector = 9404,
-  kPlaceCopyIn = 9405,
 };
 
 constexpr std::size_t kSectorBytes = 512;
