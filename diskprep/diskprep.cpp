@@ -75,6 +75,12 @@ void ClearPanel(State& s) { ui::Frame3D(s.m.screen, 2, 1, 23, 80, kColours, 3); 
 
 void Centre(State& s, int row, const std::string& text) { ui::PrintCentred(s.m.screen, row, 1, 80, text, kColours); }
 
+// Centred on the rows from `row` on, one line a row.
+template <std::size_t n>
+void CentreLines(State& s, int row, const char* const (&lines)[n]) {
+  for (const char* line : lines) Centre(s, row++, line);
+}
+
 void Text(State& s, int row, int column, const std::string& text) {
   ui::PrintAt(s.m.screen, row, column, text, kColours);
 }
@@ -197,8 +203,7 @@ void Introduction(State& s) {
       "make a suggested option.",
       "Thanks for your help along the way!",
   };
-  int row = 3;
-  for (const char* line : lines) Centre(s, row++, line);
+  CentreLines(s, 3, lines);
   Centre(s, 22, "When you encouter a `BUTTON' you can either press the");
   Centre(s, 23, "high-lighted key or click inside the button with your mouse.");
   Choose(s, {{16, 39, kContinue, 2}}, true);
@@ -214,8 +219,7 @@ void ProgressNote(State& s) {
       "thing is that if anything important is displayed, it will stay on the",
       "long enough to read it.",
   };
-  int row = 8;
-  for (const char* line : lines) Centre(s, row++, line);
+  CentreLines(s, 8, lines);
   Choose(s, {{16, 39, kContinue, 2}}, true);
   ClearPanel(s);
 }

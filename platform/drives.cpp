@@ -303,6 +303,31 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
+void ExecOrReport(char* const* args, int report_fd) {
+  ::execvp(args[0], args);
+  const int err = errno;
+  const ssize_t ignored = ::write(report_fd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+int ReapStarted(pid_t pid, int report_fd) {
+  int err = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report_fd, &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  ::close(report_fd);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got == static_cast<ssize_t>(sizeof err)) return -1;  // never started
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 RunOutput RunCaptured(const std::vector<std::string>& argv) {
   RunOutput out;
   if (argv.empty()) return out;
@@ -325,11 +350,7 @@ RunOutput RunCaptured(const std::vector<std::string>& argv) {
     if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
     ::dup2(stdout_pipe[1], STDOUT_FILENO);
     ::dup2(stderr_pipe[1], STDERR_FILENO);
-    ::execvp(args[0], args.data());
-    const int err = errno;
-    const ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
+    ExecOrReport(args.data(), report[1]);
   }
   ::close(report[1]);
   ::close(stdout_pipe[1]);
@@ -363,19 +384,7 @@ RunOutput RunCaptured(const std::vector<std::string>& argv) {
       }
     }
   }
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return out;
-  }
-  if (got == static_cast<ssize_t>(sizeof err)) return out;  // never started
-  if (WIFEXITED(status)) out.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) out.status = 128 + WTERMSIG(status);
+  out.status = ReapStarted(pid, report[0]);
   // A failed run is explained by what it said on its error stream.
   if (out.status != 0) out.output = errors.empty() ? out.output : errors;
   return out;

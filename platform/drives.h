@@ -6,6 +6,8 @@
 // is read from the image itself. Only the mapping of letters to drives and
 // FORMAT on a folder differ between the machines.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ struct DriveMapping {
   // file or block device.
   std::string device;
 };
+
+// Commands run with fork/exec and an argument vector. The child execs
+// `args` (null-ended) and, when that fails, tells its errno through
+// report_fd and ends with 127; the parent closes its end of the report pipe
+// for writing, then ReapStarted waits and gives the exit status (128 +
+// signal when killed), -1 when the program never started or the wait failed.
+[[noreturn]] void ExecOrReport(char* const* args, int report_fd);
+int ReapStarted(pid_t pid, int report_fd);
 
 // An argument vector run with standard input from /dev/null and its output
 // (standard output and error together) caught. status is the exit status,

@@ -91,11 +91,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
       DevNull(STDOUT_FILENO, O_WRONLY);
       DevNull(STDERR_FILENO, O_WRONLY);
     }
-    ::execvp(args[0], args.data());
-    const int err = errno;
-    const ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
+    drives::ExecOrReport(args.data(), report[1]);
   }
   ::close(report[1]);
   if (input != nullptr) {
@@ -103,20 +99,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
     WriteAllToFd(feed[1], *input);  // a command that stops reading shows in its status
     ::close(feed[1]);
   }
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (got == static_cast<ssize_t>(sizeof err)) return -1;  // never started
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return drives::ReapStarted(pid, report[0]);
 }
 
 // ---- PRN --------------------------------------------------------------------

@@ -16,27 +16,17 @@
 #include "diskprep/diskprep.h"
 #include "platform/linux/devices.h"
 #include "platform/sim/sim.h"
+#include "tests/platform/temp_folder.h"
 
 namespace tv::diskprep {
 namespace {
 
-class LinuxDiskprep : public ::testing::Test {
+class LinuxDiskprep : public tv::testing::TempFolderTest {
  protected:
+  LinuxDiskprep() : TempFolderTest({"TELVIGIL_DRIVE_A", "TELVIGIL_DRIVE_B", "TELVIGIL_DRIVE_C", "COMSPEC"}) {}
   void SetUp() override {
     if (!drives::OnPath("mformat")) GTEST_SKIP() << "mtools is not installed";
-    char tmpl[] = "/tmp/tv-diskprep-linux-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    Unset();
-  }
-  void TearDown() override {
-    Unset();
-    if (!dir_.empty()) {
-      ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-    }
-  }
-  static void Unset() {
-    for (const char* name : {"TELVIGIL_DRIVE_A", "TELVIGIL_DRIVE_B", "TELVIGIL_DRIVE_C", "COMSPEC"}) ::unsetenv(name);
+    TempFolderTest::SetUp();
   }
   // What a shell command prints (mtools run by hand, as a user would).
   static std::string Output(const std::string& command) {
@@ -48,7 +38,6 @@ class LinuxDiskprep : public ::testing::Test {
     ::pclose(pipe);
     return out;
   }
-  std::string dir_;
 };
 
 TEST_F(LinuxDiskprep, FingerprintOfABootSector) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,36 +12,23 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "tests/platform/temp_folder.h"
 
 namespace tv::host {
 namespace {
 
-class LinuxDrives : public ::testing::Test {
+class LinuxDrives : public testing::TempFolderTest {
  protected:
+  LinuxDrives() : TempFolderTest({"TELVIGIL_DRIVE_A", "TELVIGIL_DRIVE_B", "TELVIGIL_DRIVE_C", "TELVIGIL_FORMAT"}) {}
   void SetUp() override {
     if (!drives::OnPath("mformat")) GTEST_SKIP() << "mtools is not installed";
-    char tmpl[] = "/tmp/tv-drives-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    Unset();
-  }
-  void TearDown() override {
-    Unset();
-    if (!dir_.empty()) {
-      ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-    }
-  }
-  static void Unset() {
-    for (const char* name : {"TELVIGIL_DRIVE_A", "TELVIGIL_DRIVE_B", "TELVIGIL_DRIVE_C", "TELVIGIL_FORMAT"}) {
-      ::unsetenv(name);
-    }
+    TempFolderTest::SetUp();
   }
   void MapA(const std::string& setting) { ::setenv("TELVIGIL_DRIVE_A", setting.c_str(), 1); }
   long long Size(const std::string& name) {
     struct stat st {};
     return ::stat((dir_ + "/" + name).c_str(), &st) == 0 ? st.st_size : -1;
   }
-  std::string dir_;
 };
 
 TEST_F(LinuxDrives, ReadyWhenADiskIsThereOrAnImageCanBeMade) {
