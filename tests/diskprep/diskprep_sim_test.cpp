@@ -116,7 +116,9 @@ const ShapeCase kShapes[] = {
      "drive A folder a\ncomspec COMMAND.COM\n" + kPages + "at +1 key N\nat +1 screen\n",
      "",
      0,
-     {"A:\\COMMAND.COM found", "EXIT 0"},
+     // N at 14:00:03 and its press (0.1 s), then "found" for 3.5 s and the
+     // closing page for 3 s.
+     {"A:\\COMMAND.COM found", "14:00:09.600 EXIT 0"},
      {"FORMAT", "COPY"},
      {{"a/AUTOEXEC.BAT", "REM MINE\r\nC:\r\nTV\r\n"}, {"a/config.sys", kConfig}, {"a/COMMAND.COM", "system"}}},
     {"DriveNotReadyTwice",
