@@ -323,14 +323,14 @@ class Parser {
       DriveEntry(letter).not_ready = checks;
       return;
     }
-    const ScenarioDrive spec = DriveSpec(t, 1);
+    const ScenarioDrive given = DriveWords(t, 1);
     ScenarioDrive& drive = DriveEntry(letter);
-    drive.kind = spec.kind;
-    drive.path = spec.path;
+    drive.kind = given.kind;
+    drive.path = given.path;
   }
 
   // LETTER folder PATH | LETTER image PATH | LETTER none, from t[first] on.
-  ScenarioDrive DriveSpec(const std::vector<Token>& t, std::size_t first) const {
+  ScenarioDrive DriveWords(const std::vector<Token>& t, std::size_t first) const {
     ScenarioDrive drive;
     drive.letter = DriveLetter(t, first);
     const std::string kind = Upper(Word(t, first + 1, "folder PATH, image PATH or none"));
@@ -417,7 +417,7 @@ class Parser {
       NoMore(t, used);
     } else if (action == "DRIVE") {
       event.kind = EventKind::kDrive;
-      event.drive = DriveSpec(t, next);
+      event.drive = DriveWords(t, next);
     } else if (action == "SCREEN") {
       event.kind = EventKind::kScreen;
       NoMore(t, next);
