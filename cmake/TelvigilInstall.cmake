@@ -52,5 +52,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Programs that DISKPREP runs for floppy images; nothing else needs them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mtools")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

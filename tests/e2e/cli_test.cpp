@@ -137,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ringhold", {"--help"}, "Usage: ringhold MINUTES PORT",
                    {"MINUTES", "1-59", "1-4", "255", "TELVIGIL_RESTART", "systemctl reboot", "TELVIGIL_COM1",
                     "XDG_RUNTIME_DIR", "man ringhold"}},
-        OptionCase{"ringhold", {"5", "--version"}, "ringhold" + kVersion, {}}),
+        OptionCase{"ringhold", {"5", "--version"}, "ringhold" + kVersion, {}},
+        OptionCase{"diskprep", {"--help"}, "Usage: diskprep [AUTO]",
+                   {"AUTO", "TELVIGIL_DRIVE_A", "TELVIGIL_FORMAT", "COMSPEC", "man diskprep"}},
+        OptionCase{"diskprep", {"--version"}, "diskprep" + kVersion, {}}),
     [](const auto& info) {
       std::string text = info.param.program;
       for (const std::string& a : info.param.arguments) text += " " + a;
@@ -159,13 +162,18 @@ class ProgramStart : public ::testing::Test {
 };
 
 TEST_F(ProgramStart, WithoutATerminalAFullScreenProgramSaysSoAndEnds) {
+  for (const std::string program : {"telvig", "diskprep"}) {
+    SCOPED_TRACE(program);
+    const Outcome r = RunFromShell({Program(program)}, {}, dir_);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_LT(r.seconds, 3.0);
+    EXPECT_EQ(FirstLine(r.err), program +
+                                    ": needs a terminal of 80 x 25 to draw its screen on, and standard input is "
+                                    "not a terminal.");
+    EXPECT_EQ(r.out, "");
+  }
   const Outcome r = RunFromShell({Program("telvig")}, {}, dir_);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_LT(r.seconds, 3.0);
-  EXPECT_EQ(FirstLine(r.err),
-            "telvig: needs a terminal of 80 x 25 to draw its screen on, and standard input is not a terminal.");
   EXPECT_NE(r.err.find("telvig /G:M monitors without one"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
 }
 
