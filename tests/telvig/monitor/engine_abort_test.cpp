@@ -165,64 +165,34 @@ TEST_F(AbortTest, AfterMidnightThePanelAndTheRuleUseTheNewDay) {
                           "LINE 4 4 |existing...|", "LINE 4 4 |   O F F   |"));
 }
 
-class PastAbortTimeTest : public EngineTest {
- protected:
-  PastAbort Check(const std::string& scenario, TelvigState& state) {
-    sim_ = std::make_unique<sim::SimMachine>(scenario);
-    state.weekday = sim_->machine().clock.Today().weekday;
-    return CheckPastAbortTime(sim_->machine(), state);
-  }
-  static TelvigState AbortAt(int minutes) {
-    TelvigState state = TrainedState();
-    state.config.abort = -1;
-    state.config.abort_schedule[kThursday] = {0, minutes, ""};
-    return state;
-  }
-};
-
-TEST_F(PastAbortTimeTest, MessageAndCountdownThenMenuOrExit) {
-  TelvigState state = AbortAt(480);
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", state), PastAbort::kBackToMenu);
-  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 1)              ");
-  // In the menu's colours (blue on grey), the countdown digits too.
-  for (int column : {13, 44, 51, 66}) {
-    EXPECT_EQ(sim_->machine().screen.Get(22, column).attr, 0x71) << column;
-  }
-  EXPECT_EQ(sim_->machine().screen.Get(22, 12).attr, sim_->machine().screen.Get(21, 12).attr);
-  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 3.0);
-
-  TelvigState go = AbortAt(480);
-  go.monitoring_start_up_request = true;
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", go), PastAbort::kEndProgram);
-  EXPECT_EQ(go.exit_code, 255);
-}
-
-TEST_F(PastAbortTimeTest, AKeyEndsTheCountdown) {
-  TelvigState state = AbortAt(480);
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:01.5 key X\n", state), PastAbort::kBackToMenu);
-  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 1.5);
-  EXPECT_FALSE(sim_->machine().keyboard.KeyWaiting());
-  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 2)              ");
-}
-
-TEST_F(PastAbortTimeTest, NotPassedStartsMonitoringAndUsesUpTheRequest) {
+TEST_F(AbortTest, AbortTimePassedReadsTodayAgain) {
+  // The menu was left open past midnight: Friday's abort time counts.
   struct Case {
     const char* name;
     std::string start;
-    int abort_time;
+    bool passed;
   };
   const Case cases[] = {
-      {"before the abort time", "1996-07-04 07:59:00", 480},
-      {"abort time reset (Sunday)", "1996-07-07 09:00:00", 0},
+      {"before Thursday's", "1996-07-04 07:59:00", false},
+      {"at Thursday's", "1996-07-04 08:00:00", true},
+      {"Friday, before its own", "1996-07-05 09:00:00", false},
+      {"Friday, past its own", "1996-07-05 10:00:00", true},
   };
   for (const Case& c : cases) {
-    TelvigState state = AbortAt(c.abort_time);
-    state.config.abort_schedule[0] = {0, c.abort_time, ""};
-    state.monitoring_start_up_request = true;
-    EXPECT_EQ(Check("start " + c.start + "\n", state), PastAbort::kNotPassed) << c.name;
-    EXPECT_FALSE(state.monitoring_start_up_request) << c.name;
-    EXPECT_EQ(sim_->Row(22).find("Past Abort Time"), std::string::npos) << c.name;
+    SCOPED_TRACE(c.name);
+    TelvigState state = TrainedState();
+    state.config.abort = -1;
+    state.config.abort_schedule[kThursday] = {0, 480, ""};
+    state.config.abort_schedule[kThursday + 1] = {0, 600, ""};
+    state.weekday = kThursday + 1;  // as read when the program started
+    sim_ = std::make_unique<sim::SimMachine>("start " + c.start + "\n");
+    EXPECT_EQ(AbortTimePassed(sim_->machine(), state), c.passed);
+    EXPECT_EQ(state.weekday, sim_->machine().clock.Today().weekday);
   }
+  TelvigState off = TrainedState();
+  off.config.abort_schedule[kThursday] = {0, 480, ""};
+  sim_ = std::make_unique<sim::SimMachine>("start 1996-07-04 09:00:00\n");
+  EXPECT_FALSE(AbortTimePassed(sim_->machine(), off));  // ABORT off
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "telvig/monitor/call_log.h"
 #include "telvig/monitor/modem.h"
-#include "telvig/monitor/port_message.h"
 
 namespace tv::monitor {
 namespace {
@@ -52,12 +51,6 @@ TEST(ArchiveName, PrefixYearMonthLetterDay) {
   EXPECT_EQ(ArchiveName("LINEX.LOG", "12/25/1996"), "LIN96D25.LOG");
   EXPECT_EQ(ArchiveName("calls.log", "10/01/2026"), "cal26O01.LOG");
   EXPECT_EQ(ArchiveName("AB", "11/30/1999"), "AB99N30.LOG");
-}
-
-TEST(PortNotFoundLine, StarsAroundTheMessage) {
-  // 51 characters of message: 13 stars each side and one more to fill 80.
-  EXPECT_EQ(PortNotFoundLine(3),
-            "************* COM 3 not found - [KEY] (Hint:Run Configuration #1) **************");
 }
 
 TEST(ModemTexts, OpenTextAndDialLetter) {

@@ -5,6 +5,8 @@ add_executable(telvig_screens_tests
   ${CMAKE_CURRENT_LIST_DIR}/screens_introduction_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens_main_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens_monitoring_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens_messages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_screen_test.cpp
 )
 target_link_libraries(telvig_screens_tests PRIVATE telvig_screens GTest::gtest_main)
 target_compile_definitions(telvig_screens_tests PRIVATE

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/monitor/status_screen.h"
+#include "telvig/shell/status_screen.h"
 #include "tests/telvig/monitor/status_screen_rows.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 namespace {
+
+using namespace tv::monitor;
 
 using namespace tv::screens_testing;
 
@@ -267,4 +269,4 @@ TEST(StatusScreenBlanker, LinesAndClockDrawnWhileBlankGoIntoTheSavedScreen) {
 }
 
 }  // namespace
-}  // namespace tv::monitor
+}  // namespace tv::shell
