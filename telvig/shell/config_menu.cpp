@@ -260,8 +260,15 @@ struct Menu {
   std::string Edit(const std::string& text, int cursor, int row, int column, int maximum,
                    int width, char fill, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    return ui::EditLine(tk, text, cursor, row, column, "", Normal(), maximum, width, Normal(),
-                        static_cast<unsigned char>(fill), "\r", "", allowed, false);
+    ui::LineField field;
+    field.row = row;
+    field.column = column;
+    field.prompt_colour = field.field_colour = Normal();
+    field.maximum = maximum;
+    field.width = width;
+    field.fill = static_cast<unsigned char>(fill);
+    field.allowed = allowed;
+    return ui::EditLine(tk, text, cursor, field);
   }
 
   void Print(int row, int column, const std::string& text) {

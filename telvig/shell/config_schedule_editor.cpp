@@ -214,8 +214,15 @@ struct Editor {
   std::string Edit(const std::string& text, int row, int column, int maximum, int width,
                    const std::string& return_keys, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    return ui::EditLine(tk, text, 1, row, column, "", Normal(), maximum, width, Normal(), ' ', "\r",
-                        return_keys, allowed, false);
+    ui::LineField field;
+    field.row = row;
+    field.column = column;
+    field.prompt_colour = field.field_colour = Normal();
+    field.maximum = maximum;
+    field.width = width;
+    field.return_keys = return_keys;
+    field.allowed = allowed;
+    return ui::EditLine(tk, text, 1, field);
   }
 
   void NextHour(int& minutes) {
