@@ -1,6 +1,6 @@
 #include "telvig/monitor/abort_rules.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/forwarding.h"
 #include "telvig/monitor/monitor.h"
 

@@ -1,6 +1,6 @@
 #include "telvig/monitor/answer_beep_hangup.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/ring_speaker.h"
 
 namespace tv::monitor::engine {

@@ -9,7 +9,7 @@
 
 #include "telvig/monitor/forwarding.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv::monitor::engine {
 namespace {

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/abort_rules.h"
 #include "telvig/monitor/answer_beep_hangup.h"
 #include "telvig/monitor/forwarding.h"
@@ -245,7 +245,6 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   // pass falls after it still reloads.
   state.weekday = m.clock.Today().weekday;
   live.pass_day = DayOf(Now(run));
-  state.error_context = kContextMonitor;
 
   run.modem.port = c.comport;
   run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;

@@ -1,6 +1,6 @@
 #include "telvig/monitor/notify.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv::monitor::engine {
 namespace {

@@ -1,6 +1,6 @@
 #include "telvig/monitor/panels.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/abort_rules.h"
 #include "telvig/monitor/answer_beep_hangup.h"
 #include "telvig/monitor/three_way.h"

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "line/measure.h"
+#include "line/modem.h"
 #include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor::engine {
+
+// The engine speaks the line library's words (Modem, MeasureCall ...) unprefixed.
+using namespace line;
 
 // Wake a little after a threshold so that "more than" holds on waking.
 inline constexpr double kJustAfter = 0.01;

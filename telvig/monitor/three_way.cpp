@@ -5,7 +5,7 @@
 
 #include "telvig/monitor/three_way.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv::monitor::engine {
 namespace {

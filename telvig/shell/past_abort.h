@@ -4,7 +4,7 @@
 // ends it early) over the menu screen, in the menu's colours.
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 
 namespace tv::shell {
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/modem.h"
 
 namespace tv::monitor {
 namespace {
@@ -51,14 +50,6 @@ TEST(ArchiveName, PrefixYearMonthLetterDay) {
   EXPECT_EQ(ArchiveName("LINEX.LOG", "12/25/1996"), "LIN96D25.LOG");
   EXPECT_EQ(ArchiveName("calls.log", "10/01/2026"), "cal26O01.LOG");
   EXPECT_EQ(ArchiveName("AB", "11/30/1999"), "AB99N30.LOG");
-}
-
-TEST(ModemTexts, OpenTextAndDialLetter) {
-  EXPECT_EQ(PortOpenText(2), "COM2:1200,n,8,1,DS,CS,CD");
-  EXPECT_EQ(DialLetter(1), 'T');
-  EXPECT_EQ(DialLetter(2), 'P');
-  EXPECT_DOUBLE_EQ(PulseAllowance(1, 8), 0);
-  EXPECT_DOUBLE_EQ(PulseAllowance(2, 8), 8);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/shell/past_abort.h"
 #include "telvig/shell/port_message.h"
 
