@@ -56,7 +56,7 @@ class WatchingKeyboard : public Keyboard {
   WatchingKeyboard(Keyboard& keyboard, Screen& screen) : keyboard_(keyboard), screen_(screen) {}
   bool KeyWaiting() override { return keyboard_.KeyWaiting(); }
   int ReadKey() override {
-    views.push_back({testing::TextOf(screen_, 5, 1, 30), screen_.cursor_row, screen_.cursor_column,
+    views.push_back({test::RowText(screen_, 5, 1, 30), screen_.cursor_row, screen_.cursor_column,
                      screen_.cursor_first_line});
     return keyboard_.ReadKey();
   }

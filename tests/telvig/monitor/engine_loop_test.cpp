@@ -25,7 +25,7 @@ TEST_F(LoopTest, StartResetsTheModemAndAltQReturnsToTheMenu) {
                           "14:00:04.000 ATX4S0=0E0Q1",   // monitor mode
                           "14:00:04.200 ATX4S0=0E0Q1",   // end of the first pass
                           "14:00:30.200 ATX4S0=0E0Q1"));  // the pass Alt-Q forced
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
   EXPECT_THAT(panels_.With("CLOCK"), ElementsAre("14:00:04.000 CLOCK p 2:00", "14:00:30.000 CLOCK p 2:00"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(LoopTest, StopRequestEndsWithItsCodeAndClosesThePort) {
   EXPECT_TRUE(out.result.end_program);
   EXPECT_EQ(out.result.exit_code, kStopRequestExitCode);
   EXPECT_EQ(state.exit_code, kStopRequestExitCode);
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
 }
 
 TEST_F(LoopTest, BlankerAfter180SecondsAndAKeyRestoresAndActs) {
@@ -198,7 +198,7 @@ TEST_F(LoopTest, ClicksActAsTheirHotkeys) {
                           "14:03:00.000 CLICK 3 75"));
   EXPECT_THAT(panels_.With("PRESS"), ElementsAre("14:02:00.000 PRESS 1"));
   // The click on row 3 left at once, after its forced pass.
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE")[0].substr(0, 12), "14:03:00.200");
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE")[0].substr(0, 12), "14:03:00.200");
 }
 
 TEST_F(LoopTest, IdleMonitoringSleepsBetweenPasses) {
