@@ -190,12 +190,7 @@ struct Menu {
   std::string Edit(const std::string& text, int cursor, int row, int column, int maximum, int width,
                    char fill, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    ui::LineField field;
-    field.row = row;
-    field.column = column;
-    field.prompt_colour = field.field_colour = Normal();
-    field.maximum = maximum;
-    field.width = width;
+    ui::LineField field = shell::PlainField(state, row, column, maximum, width);
     field.fill = static_cast<unsigned char>(fill);
     field.allowed = allowed;
     return ui::EditLine(tk, text, cursor, field);

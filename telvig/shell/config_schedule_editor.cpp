@@ -214,12 +214,7 @@ struct Editor {
   std::string Edit(const std::string& text, int row, int column, int maximum, int width,
                    const std::string& return_keys, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    ui::LineField field;
-    field.row = row;
-    field.column = column;
-    field.prompt_colour = field.field_colour = Normal();
-    field.maximum = maximum;
-    field.width = width;
+    ui::LineField field = shell::PlainField(state, row, column, maximum, width);
     field.return_keys = return_keys;
     field.allowed = allowed;
     return ui::EditLine(tk, text, 1, field);
