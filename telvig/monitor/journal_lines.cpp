@@ -45,8 +45,9 @@ void JournalForwarding(Machine& m, Panel panel, bool on, const std::string& numb
 }
 
 void JournalNotify(Machine& m, const std::string& number, int attempt, const std::string& reply,
-                   NotifyOutcome outcome) {
-  static const char* const kOutcomes[] = {"again at the next pass", "done", "given up"};
+                   bool still_pending, bool last_attempt) {
+  const bool busy = reply.find("BUSY") != std::string::npos;
+  const char* outcome = still_pending ? "again at the next pass" : (last_attempt && busy ? "given up" : "done");
   std::string answer;
   for (const char c : reply) {
     if (c == '\r' || c == '\n') {
@@ -57,7 +58,7 @@ void JournalNotify(Machine& m, const std::string& number, int attempt, const std
   }
   while (!answer.empty() && answer.back() == ' ') answer.pop_back();
   m.journal.Report("notify " + number + " attempt " + std::to_string(attempt) + ": " +
-                   (answer.empty() ? "no answer" : answer) + ", " + kOutcomes[static_cast<int>(outcome)]);
+                   (answer.empty() ? "no answer" : answer) + ", " + outcome);
 }
 
 std::string ExitCodeReason(int code) {

@@ -11,17 +11,17 @@
 
 namespace tv::monitor {
 
-enum class NotifyOutcome { kAgain, kDone, kGivenUp };
-
 // "monitoring COM1, configuration LINEX.CFG"
 void JournalStart(Machine& m, int port, const std::string& configuration_file);
 // "call LL 4 rings, logged as an answering-machine call"
 void JournalCall(Machine& m, int pattern, int ring_count, CallLogKind kind);
 // "forwarding on to 5551212 (private forwarding)", "forwarding off (schedule)"
 void JournalForwarding(Machine& m, Panel panel, bool on, const std::string& number);
-// "notify 5550100 attempt 2: BUSY, again at the next pass"
+// "notify 5550100 attempt 2: BUSY, again at the next pass": the modem's
+// reply, and whether the notification is still pending after the attempt
+// (or was the last one allowed).
 void JournalNotify(Machine& m, const std::string& number, int attempt, const std::string& reply,
-                   NotifyOutcome outcome);
+                   bool still_pending, bool last_attempt);
 // "exit code 252: automatic abort on a call of pattern SS"
 void JournalExit(Machine& m, int code);
 // "monitoring ended: back to the main menu" / "... asked to stop (exit code 0)"

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/case_names.h"
+#include "tests/support/case_names.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
-#include "tests/case_names.h"
+#include "tests/support/case_names.h"
 
 namespace tv {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/input.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
-#include "tests/case_names.h"
+#include "tests/support/case_names.h"
 
 namespace tv::sim {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/sim/sim.h"
 #include "ringhold/ringhold.h"
+#include "tests/support/transcript.h"
 
 namespace tv::ringhold {
 namespace {
@@ -45,23 +46,6 @@ struct ArgumentCase {
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << '"' << c.tail << '"'; }
 
-std::vector<std::string> TranscriptLines(const std::string& transcript) {
-  std::vector<std::string> lines;
-  std::istringstream in(transcript);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Mentions(const std::string& transcript, const std::string& word) {
-  for (const std::string& line : TranscriptLines(transcript)) {
-    std::istringstream words(line);
-    for (std::string w; words >> w;) {
-      if (w == word) return true;
-    }
-  }
-  return false;
-}
-
 class ArgumentErrorTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentErrorTest, ShowsTheUsageAndInstallsNothing) {
@@ -78,8 +62,8 @@ TEST_P(ArgumentErrorTest, ShowsTheUsageAndInstallsNothing) {
     }
   }
   EXPECT_EQ(sim.Row(static_cast<int>(c.shown.size()) + 1), std::string(80, ' '));
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESIDENT")) << sim.transcript();
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART")) << sim.transcript();
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART")) << sim.transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +81,7 @@ struct Restarts {
 
 Restarts FindRestarts(const std::string& transcript) {
   Restarts found;
-  for (const std::string& line : TranscriptLines(transcript)) {
+  for (const std::string& line : test::TextLines(transcript)) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
@@ -135,7 +119,7 @@ TEST(ResidentLifeTest, GoesResidentAndRestartsAtTheFirstWakeUpAfterTheWaitOrTheC
   for (const LifeCase& c : cases) {
     sim::SimMachine sim(c.scenario);
     sim::RunOnSim(sim, RunRinghold, c.tail);
-    EXPECT_TRUE(Mentions(sim.transcript(), "RESIDENT")) << c.name << "\n" << sim.transcript();
+    EXPECT_TRUE(test::HasWord(sim.transcript(), "RESIDENT")) << c.name << "\n" << sim.transcript();
     const Restarts restarts = FindRestarts(sim.transcript());
     EXPECT_EQ(restarts.count, 1) << c.name << "\n" << sim.transcript();
     EXPECT_EQ(restarts.time, c.restart_time) << c.name << "\n" << sim.transcript();
@@ -175,7 +159,7 @@ TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
   EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
   EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
   EXPECT_EQ(resident.installed, 0);
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART"));
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART"));
 }
 
 struct NoRoomToStay : Resident {
@@ -194,17 +178,6 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   EXPECT_EQ(sim.Row(2).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
       << sim.Row(2);
   EXPECT_EQ(m.screen.Get(2, 1).attr, 7);
-}
-
-// The journal's lines of a run, in order.
-std::vector<std::string> JournalLines(const std::string& transcript) {
-  std::vector<std::string> lines;
-  std::istringstream in(transcript);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t at = line.find(" JOURNAL ");
-    if (at != std::string::npos) lines.push_back(line.substr(0, 5) + " " + line.substr(at + 9));
-  }
-  return lines;
 }
 
 TEST(ResidentLifeTest, SaysWhatItWillDoAndReportsEachDecision) {
@@ -243,7 +216,7 @@ TEST(ResidentLifeTest, SaysWhatItWillDoAndReportsEachDecision) {
     EXPECT_NE(sim.transcript().find("|" + std::string(k.install_line) + std::string(80 - std::strlen(k.install_line), ' ')),
               std::string::npos)
         << sim.transcript();
-    EXPECT_EQ(JournalLines(sim.transcript()), k.journal) << sim.transcript();
+    EXPECT_EQ(test::JournalLines(sim.transcript()), k.journal) << sim.transcript();
   }
 }
 

@@ -8,17 +8,6 @@ namespace {
 
 constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 
-// "HH:MM text" of each journal line of the transcript.
-std::vector<std::string> Journal(const std::string& transcript) {
-  std::vector<std::string> out;
-  for (const std::string& line : TranscriptLines(transcript, " JOURNAL ")) {
-    const std::size_t at = line.find(" JOURNAL ");
-    const std::string time = line.substr(at - 12, 5);
-    out.push_back(time + " " + line.substr(at + 9));
-  }
-  return out;
-}
-
 class JournalTest : public EngineTest {};
 
 TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
@@ -39,7 +28,7 @@ TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
                           "at 14:20:00 ring SS 2\n",
                           state);
   EXPECT_EQ(out.result.exit_code, 252);
-  const std::vector<std::string> journal = Journal(out.transcript);
+  const std::vector<std::string> journal = test::JournalLines(out.transcript);
   EXPECT_THAT(journal, ::testing::ElementsAre(
                            "14:00 monitoring COM1, configuration LINEX.CFG",
                            "14:01 forwarding on to 5551212 (schedule)",
@@ -60,7 +49,7 @@ TEST_F(JournalTest, CallsOfEachLogKindAndTheMenuReturn) {
                           "at 14:02:00 ring LL 4\n"
                           "at 14:03:00 key ALT-Q\n",
                           state);
-  EXPECT_THAT(Journal(out.transcript),
+  EXPECT_THAT(test::JournalLines(out.transcript),
               ::testing::ElementsAre("14:00 monitoring COM1, configuration LINEX.CFG",
                                      "14:01 call LL 1 ring, not logged",
                                      "14:02 call LL 4 rings, logged as an answering-machine call",
@@ -96,7 +85,7 @@ TEST_F(JournalTest, ALostDeviceAndItsReturn) {
   panels_.m = &m;
   const MonitorResult result = RunMonitor(m, state, panels_);
   EXPECT_TRUE(result.end_program);
-  const std::vector<std::string> journal = Journal(sim_->transcript());
+  const std::vector<std::string> journal = test::JournalLines(sim_->transcript());
   EXPECT_THAT(journal, ::testing::Contains("14:02 COM1 lost; opened again every 2 s")) << sim_->transcript();
   EXPECT_THAT(journal, ::testing::Contains("14:02 COM1 recovered"));
   EXPECT_EQ(journal.back(), "14:05 monitoring ended: asked to stop (exit code 0)");
@@ -108,7 +97,7 @@ TEST(JournalSwitch, OffLeavesTheTranscriptWithoutJournalLines) {
   sim.machine().journal.Report("call LL 1 ring, not logged");
   sim.SetJournal("telvig", true);
   sim.machine().journal.Report("call LL 2 rings, logged");
-  EXPECT_EQ(TranscriptLines(sim.transcript(), "JOURNAL"),
+  EXPECT_EQ(test::LinesContaining(sim.transcript(), "JOURNAL"),
             std::vector<std::string>{"14:00:00.000 JOURNAL telvig: call LL 2 rings, logged"});
 }
 
