@@ -253,6 +253,20 @@ class Parser {
       NoMore(t, 2);
       scenario_.modem_port = port;
       modem_line_ = line_;
+    } else if (keyword == "PRINTER") {
+      const std::string word = Upper(Word(t, 1, "printer ready or printer notready COUNT"));
+      int count = 0;
+      if (word == "NOTREADY") {
+        if (t.size() < 3 || t[2].quoted || !ParseInt(t[2].text, count) || count < 1) {
+          Fail("expected a count of refused print jobs (1 or more) after printer notready");
+        }
+        NoMore(t, 3);
+      } else if (word == "READY") {
+        NoMore(t, 2);
+      } else {
+        Fail("expected printer ready or printer notready COUNT");
+      }
+      scenario_.printer_refusals = count;
     } else if (keyword == "CADENCE") {
       const std::string name = Upper(Word(t, 1, "a cadence name"));
       Cadence cadence{name, {}};
@@ -275,7 +289,7 @@ class Parser {
     } else if (keyword == "AT") {
       At(t);
     } else {
-      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, at)");
+      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, printer, cadence, at)");
     }
   }
 

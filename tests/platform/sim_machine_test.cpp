@@ -280,6 +280,7 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
     EXPECT_EQ(end.exit_code, 0);
   }
   EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINT JOB\n"
             "14:00:00.000 PRN Line one\n"
             "14:00:00.000 PRN Line \xc3\xa4\n"
             "14:00:00.000 PRN\n"
@@ -287,6 +288,48 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
             "14:00:00.000 RUN FORMAT A: /S\n"
             "14:00:00.000 RESIDENT RINGHOLD\n"
             "14:00:30.000 RESTART\n");
+}
+
+TEST(SimDevices, PrinterJobsRefusedForTheFirstTriesComeOutOnceWhole) {
+  SimMachine sim(Scenario("printer notready 2\n"));
+  Printer& printer = sim.machine().printer;
+  printer.OpenJob();
+  printer.Print("one\r\n");
+  printer.Print("two\r\n\f");
+  int refused = 0;
+  for (;;) {
+    try {
+      printer.CloseJob();
+      break;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kPrinterNotReady);
+      ASSERT_LT(++refused, 5);
+    }
+  }
+  EXPECT_EQ(refused, 2);
+  printer.CloseJob();      // nothing open: nothing printed
+  printer.Print("alone");  // a job of its own
+  EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINT JOB\n"
+            "14:00:00.000 PRN one\n"
+            "14:00:00.000 PRN two\n"
+            "14:00:00.000 FORMFEED\n"
+            "14:00:00.000 PRINT JOB\n"
+            "14:00:00.000 PRN alone\n");
+}
+
+TEST(SimDevices, PrinterRefusingALoneTextKeepsNothingOfIt) {
+  SimMachine sim(Scenario("printer notready 1\n"));
+  Printer& printer = sim.machine().printer;
+  EXPECT_THROW(printer.Print("first"), DosError);
+  printer.Print("first");
+  printer.CloseJob();
+  EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINT JOB\n"
+            "14:00:00.000 PRN first\n");
 }
 
 TEST(SimDevices, OnlyTheListedPortsExistAndOnlyTheModemPortAnswers) {
