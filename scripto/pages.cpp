@@ -24,16 +24,19 @@ int Choose(ScriptoState& st) {
 int PlacementRow(const RecordPlacement& p, int extra) { return p.dd * p.cc + p.aa + extra; }
 
 // Four choices at window column 15 beside buttons at rows 7, 10, 13, 16;
-// the last one quits. Returns the button, 0 for quit.
-int AskQuestion(ScriptoState& st, const char* const (&texts)[4], const char* const (&labels)[4]) {
+// the first three set the answer, the last one quits (false).
+template <typename Answer>
+bool AskQuestion(ScriptoState& st, const char* const (&texts)[4], const char* const (&labels)[4],
+                 const Answer (&answers)[3], Answer& answer) {
   for (int i = 0; i < 4; ++i) {
     ui::WindowPrint(st.tk, st.window, 7 + 3 * i, 15, texts[i]);
     ui::AddButton(st.tk, 7 + 3 * i, 14, labels[i], kRight, false);
   }
   const int k = Choose(st);
-  if (k == 4) return 0;
+  if (k == 4) return false;
+  answer = answers[k - 1];
   ui::ClearWindow(st.tk, st.window);
-  return k;
+  return true;
 }
 
 }  // namespace
@@ -120,26 +123,21 @@ bool AskScenario(ScriptoState& st) {
 }
 
 bool AskRingService(ScriptoState& st) {
-  const int k = AskQuestion(st,
-                            {"I have distinctive ring service.",
-                             "I DON'T have distintive ring service, but may order it soon.",
-                             "My normal ring cadence is Euro-Style `ring-ring-pause'", "Quit to DOS"},
-                            {"Y| Y ", "N|*N*", "E| E ", "Q| Q "});
-  if (k == 0) return false;
-  st.ring_service = k == 1 ? RingService::kYes : k == 2 ? RingService::kNo : RingService::kEuro;
-  st.distinctive = DistinctiveNumbers::kNone;
-  return true;
+  return AskQuestion(st,
+                     {"I have distinctive ring service.",
+                      "I DON'T have distintive ring service, but may order it soon.",
+                      "My normal ring cadence is Euro-Style `ring-ring-pause'", "Quit to DOS"},
+                     {"Y| Y ", "N|*N*", "E| E ", "Q| Q "}, {RingService::kYes, RingService::kNo, RingService::kEuro},
+                     st.ring_service);
 }
 
 bool AskDistinctiveNumbers(ScriptoState& st) {
-  const int k = AskQuestion(st,
-                            {"I have one distinctive ring number besides my normal line.",
-                             "I have two distinctive ring numbers besides my normal line.",
-                             "I don't want to use my distinctive ring numbers for Tvgl.", "Quit to DOS"},
-                            {"1|*1*", "2| 2 ", "N| N ", "Q| Q "});
-  if (k == 0) return false;
-  st.distinctive = k == 1 ? DistinctiveNumbers::kOne : k == 2 ? DistinctiveNumbers::kTwo : DistinctiveNumbers::kNone;
-  return true;
+  return AskQuestion(st,
+                     {"I have one distinctive ring number besides my normal line.",
+                      "I have two distinctive ring numbers besides my normal line.",
+                      "I don't want to use my distinctive ring numbers for Tvgl.", "Quit to DOS"},
+                     {"1|*1*", "2| 2 ", "N| N ", "Q| Q "},
+                     {DistinctiveNumbers::kOne, DistinctiveNumbers::kTwo, DistinctiveNumbers::kNone}, st.distinctive);
 }
 
 void WriteOutputs(ScriptoState& st) {

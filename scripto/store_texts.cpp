@@ -15,6 +15,38 @@ void Add(TextStore& store, std::initializer_list<const char*> items) {
   for (const char* item : items) store.items.emplace_back(item);
 }
 
+// Steps (1)-(3) of every schedule document.
+void AddFirstSteps(TextStore& store) {
+  Add(store, {"     (1) Run SETUPWZ, the Telvigil<tm> set-up program.",
+              "     (2) You MUST set the Telvigil<tm> to automatically abort. ",
+              "         So when SETUPWZ asks about this answer `Y' or click the `Yes' box.",
+              "     (3) Select `Mon - Fri' (if it is not already selected)."});
+}
+
+// Steps (4)-(13): the morning schedule, then the afternoon one, which ends
+// when the schedule after it begins.
+void AddMorningAfternoonSteps(TextStore& store, const char* afternoon_end) {
+  Add(store, {"     (4) Set the `End Time' to the time the afternoon schedule should begin.",
+              "     (5) If needed select `Sat & Sun' and set its `End Time' as well.",
+              "     (6) Finish SETUPWZ, setting notify, forwarding and so on as you want.",
+              "     (7) Rename the file PRIVATE.CFG that SETUPWZ wrote to",
+              "`AM.CFG' (yes that's AM). The DOS command would be `REN PRIVATE.CFG AM.CFG'",
+              "     (8) Run SETUPWZ again, again answering `Y' to the automatic abort.",
+              "     (9) Select `Mon - Fri'.",
+              "    (10) Set the `End Time' to the time the AFTERNOON schedule should END,",
+              afternoon_end,
+              "    (11) Set `Sat & Sun' as in step 5.",
+              "    (12) Finish SETUPWZ.",
+              "    (13) Rename the file PRIVATE.CFG to",
+              "`PM.CFG' (yes that's PM). The DOS command would be `REN PRIVATE.CFG PM.CFG'"});
+}
+
+// The first eight lines of both schedule batch files.
+void AddMorningAfternoonBatch(TextStore& store) {
+  Add(store, {"@ECHO OFF", "ECHO OFF", ":am", "TELVIG /C:AM.CFG /G:M", "IF ERRORLEVEL=255 GOTO pm", "GOTO quit", ":pm",
+              "TELVIG /C:PM.CFG /G:M"});
+}
+
 }  // namespace
 
 TextStore ScriptoTextStore() {
@@ -156,66 +188,31 @@ TextStore ScriptoTextStore() {
               "program loaded and monitoring again after a call.  Time it with a watch",
               "and give out that time plus five or six seconds."});
   // 8: TV.BAT for the morning and afternoon schedules.
-  Add(store, {"99..10..TV.BAT", "@ECHO OFF", "ECHO OFF", ":am", "TELVIG /C:AM.CFG /G:M", "IF ERRORLEVEL=255 GOTO pm",
-              "GOTO quit", ":pm", "TELVIG /C:PM.CFG /G:M", "IF ERRORLEVEL=255 GOTO am", ":quit"});
+  Add(store, {"99..10..TV.BAT"});
+  AddMorningAfternoonBatch(store);
+  Add(store, {"IF ERRORLEVEL=255 GOTO am", ":quit"});
   // 9: its instructions.
-  Add(store, {"99..27..INSTRUCT.TV",
-              kHeading,
-              "",
-              "     To finalize your morning and afternoon schedules perform the following ",
-              "steps:",
-              "",
-              "     (1) Run SETUPWZ, the Telvigil<tm> set-up program.",
-              "     (2) You MUST set the Telvigil<tm> to automatically abort. ",
-              "         So when SETUPWZ asks about this answer `Y' or click the `Yes' box.",
-              "     (3) Select `Mon - Fri' (if it is not already selected).",
-              "     (4) Set the `End Time' to the time the afternoon schedule should begin.",
-              "     (5) If needed select `Sat & Sun' and set its `End Time' as well.",
-              "     (6) Finish SETUPWZ, setting notify, forwarding and so on as you want.",
-              "     (7) Rename the file PRIVATE.CFG that SETUPWZ wrote to",
-              "`AM.CFG' (yes that's AM). The DOS command would be `REN PRIVATE.CFG AM.CFG'",
-              "     (8) Run SETUPWZ again, again answering `Y' to the automatic abort.",
-              "     (9) Select `Mon - Fri'.",
-              "    (10) Set the `End Time' to the time the AFTERNOON schedule should END,",
-              "that is when the MORNING schedule begins.",
-              "    (11) Set `Sat & Sun' as in step 5.",
-              "    (12) Finish SETUPWZ.",
-              "    (13) Rename the file PRIVATE.CFG to",
-              "`PM.CFG' (yes that's PM). The DOS command would be `REN PRIVATE.CFG PM.CFG'",
-              "",
+  Add(store, {"99..27..INSTRUCT.TV", kHeading, "",
+              "     To finalize your morning and afternoon schedules perform the following ", "steps:", ""});
+  AddFirstSteps(store);
+  AddMorningAfternoonSteps(store, "that is when the MORNING schedule begins.");
+  Add(store, {"",
               "     Both schedules can have completely different settings.  TV.BAT runs",
               "the morning and the afternoon schedule automatically, one after the",
               "other, every day.  All you have to do is type TV at the DOS prompt and",
               "press Enter."});
   // 10: TV.BAT for the morning, afternoon and evening schedules.
-  Add(store, {"99..14..TV.BAT", "@ECHO OFF", "ECHO OFF", ":am", "TELVIG /C:AM.CFG /G:M", "IF ERRORLEVEL=255 GOTO pm",
-              "GOTO quit", ":pm", "TELVIG /C:PM.CFG /G:M", "IF ERRORLEVEL=255 GOTO even", "GOTO quit", ":even",
-              "TELVIG /C:EVENING.CFG /G:M", "IF ERRORLEVEL=255 GOTO am", ":quit"});
+  Add(store, {"99..14..TV.BAT"});
+  AddMorningAfternoonBatch(store);
+  Add(store, {"IF ERRORLEVEL=255 GOTO even", "GOTO quit", ":even", "TELVIG /C:EVENING.CFG /G:M",
+              "IF ERRORLEVEL=255 GOTO am", ":quit"});
   // 11: its instructions.
-  Add(store, {"99..35..INSTRUCT.TV",
-              kHeading,
-              "",
-              "     To finalize your morning, afternoon, and evening schedules perform the ",
-              "following steps: ",
-              "",
-              "     (1) Run SETUPWZ, the Telvigil<tm> set-up program.",
-              "     (2) You MUST set the Telvigil<tm> to automatically abort. ",
-              "         So when SETUPWZ asks about this answer `Y' or click the `Yes' box.",
-              "     (3) Select `Mon - Fri' (if it is not already selected).",
-              "     (4) Set the `End Time' to the time the afternoon schedule should begin.",
-              "     (5) If needed select `Sat & Sun' and set its `End Time' as well.",
-              "     (6) Finish SETUPWZ, setting notify, forwarding and so on as you want.",
-              "     (7) Rename the file PRIVATE.CFG that SETUPWZ wrote to",
-              "`AM.CFG' (yes that's AM). The DOS command would be `REN PRIVATE.CFG AM.CFG'",
-              "     (8) Run SETUPWZ again, again answering `Y' to the automatic abort.",
-              "     (9) Select `Mon - Fri'.",
-              "    (10) Set the `End Time' to the time the AFTERNOON schedule should END,",
-              "that is when the EVENING schedule begins.",
-              "    (11) Set `Sat & Sun' as in step 5.",
-              "    (12) Finish SETUPWZ.",
-              "    (13) Rename the file PRIVATE.CFG to",
-              "`PM.CFG' (yes that's PM). The DOS command would be `REN PRIVATE.CFG PM.CFG'",
-              "    (14) Run SETUPWZ a third time, again answering `Y' to the automatic abort.",
+  Add(store, {"99..35..INSTRUCT.TV", kHeading, "",
+              "     To finalize your morning, afternoon, and evening schedules perform the ", "following steps: ",
+              ""});
+  AddFirstSteps(store);
+  AddMorningAfternoonSteps(store, "that is when the EVENING schedule begins.");
+  Add(store, {"    (14) Run SETUPWZ a third time, again answering `Y' to the automatic abort.",
               "    (15) Select `Mon - Fri'.",
               "    (16) Set the `End Time' to the time the EVENING schedule should END,",
               "that is when the MORNING schedule begins.",
@@ -232,16 +229,11 @@ TextStore ScriptoTextStore() {
   Add(store, {"99..10..TV.BAT", "@ECHO OFF", "ECHO OFF", ":fwd", "TELVIG /G:M /C:FWD.CFG", "IF ERRORLEVEL=255 GOTO pfwd",
               "GOTO quit", ":pfwd", "TELVIG /G:M /C:PFWD.CFG", "IF ERRORLEVEL=255 GOTO fwd", ":quit"});
   // 13: its instructions.
-  Add(store, {"99..42..INSTRUCT.TV",
-              kHeading,
-              "",
+  Add(store, {"99..42..INSTRUCT.TV", kHeading, "",
               "     To finalize your forwarding and private forwarding schedules perform the ",
-              "following steps: ",
-              "     (1) Run SETUPWZ, the Telvigil<tm> set-up program.",
-              "     (2) You MUST set the Telvigil<tm> to automatically abort. ",
-              "         So when SETUPWZ asks about this answer `Y' or click the `Yes' box.",
-              "     (3) Select `Mon - Fri' (if it is not already selected).",
-              "     (4) Set the `End Time' to 12:01 a.m. ",
+              "following steps: "});
+  AddFirstSteps(store);
+  Add(store, {"     (4) Set the `End Time' to 12:01 a.m. ",
               "     (5) If needed select `Sat & Sun' and set `End Time' to 12:01 a.m.",
               "     (6) Select Forwarding (`Yes') and set its times for each day.",
               "     (7) Answer `N'o to Private Forwarding (you'll see why later)",

@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "tests/platform/printer_retry.h"
 
 namespace tv::host {
 namespace {
@@ -136,17 +137,7 @@ TEST_F(LinuxSystem, PrinterJobIsOneCommandRunAndItsRetrySendsItWhole) {
   printer.Print("one\r\n");
   printer.Print("two\r\n\f");
   EXPECT_FALSE(Present("tries"));  // nothing is sent before the job is closed
-  int refused = 0;
-  for (;;) {
-    try {
-      printer.CloseJob();
-      break;
-    } catch (const DosError& e) {
-      EXPECT_EQ(e.number(), kPrinterNotReady);
-      ASSERT_LT(++refused, 5);
-    }
-  }
-  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(testing::CloseRefusals(printer), 2);
   EXPECT_EQ(Slurp("out"), "one\r\ntwo\r\n\f");
   printer.CloseJob();  // nothing open
   EXPECT_EQ(Slurp("tries"), "x\nx\nx\n");

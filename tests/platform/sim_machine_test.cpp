@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "tests/platform/printer_retry.h"
 
 namespace tv::sim {
 namespace {
@@ -291,25 +292,18 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
 }
 
 TEST(SimDevices, PrinterJobsRefusedForTheFirstTriesComeOutOnceWhole) {
-  SimMachine sim(Scenario("printer notready 2\n"));
+  SimMachine sim(Scenario("printer notready 3\n"));
   Printer& printer = sim.machine().printer;
+  // A text without a job is one of its own; refused, nothing of it stays.
+  EXPECT_THROW(printer.Print("alone"), DosError);
   printer.OpenJob();
   printer.Print("one\r\n");
   printer.Print("two\r\n\f");
-  int refused = 0;
-  for (;;) {
-    try {
-      printer.CloseJob();
-      break;
-    } catch (const DosError& e) {
-      EXPECT_EQ(e.number(), kPrinterNotReady);
-      ASSERT_LT(++refused, 5);
-    }
-  }
-  EXPECT_EQ(refused, 2);
-  printer.CloseJob();      // nothing open: nothing printed
-  printer.Print("alone");  // a job of its own
+  EXPECT_EQ(testing::CloseRefusals(printer), 2);
+  printer.CloseJob();  // nothing open: nothing printed
+  printer.Print("alone");
   EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINTER NOT READY\n"
             "14:00:00.000 PRINTER NOT READY\n"
             "14:00:00.000 PRINTER NOT READY\n"
             "14:00:00.000 PRINT JOB\n"
@@ -318,18 +312,6 @@ TEST(SimDevices, PrinterJobsRefusedForTheFirstTriesComeOutOnceWhole) {
             "14:00:00.000 FORMFEED\n"
             "14:00:00.000 PRINT JOB\n"
             "14:00:00.000 PRN alone\n");
-}
-
-TEST(SimDevices, PrinterRefusingALoneTextKeepsNothingOfIt) {
-  SimMachine sim(Scenario("printer notready 1\n"));
-  Printer& printer = sim.machine().printer;
-  EXPECT_THROW(printer.Print("first"), DosError);
-  printer.Print("first");
-  printer.CloseJob();
-  EXPECT_EQ(sim.transcript(),
-            "14:00:00.000 PRINTER NOT READY\n"
-            "14:00:00.000 PRINT JOB\n"
-            "14:00:00.000 PRN first\n");
 }
 
 TEST(SimDevices, OnlyTheListedPortsExistAndOnlyTheModemPortAnswers) {
