@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,12 +128,16 @@ TEST_P(InstructionDocuments, HeadingNumberingAndQuotedLines) {
   EXPECT_EQ(lines[0], "        T E L V I G I L   SCRIPTO Instructions   TV.BAT");
   EXPECT_EQ(lines[1], "");
   // Steps are numbered in order, the closing parentheses in column 8.
-  const std::regex step(R"(^ *\((\d+)\) )");
   int next = 1;
   for (const std::string& line : lines) {
-    std::smatch m;
-    if (!std::regex_search(line, m, step)) continue;
-    const int n = std::stoi(m[1]);
+    // A step: blanks, "(", digits, ") ".
+    const std::size_t open = line.find_first_not_of(' ');
+    const std::size_t close = line.find(") ");
+    if (open == std::string::npos || line[open] != '(' || close == std::string::npos || close == open + 1 ||
+        line.find_first_not_of("0123456789", open + 1) != close) {
+      continue;
+    }
+    const int n = std::stoi(line.substr(open + 1));
     EXPECT_EQ(n, next) << line;
     EXPECT_EQ(line.find(')'), 7u) << line;
     EXPECT_EQ(line.substr(0, n < 10 ? 5 : 4), std::string(n < 10 ? 5 : 4, ' ')) << line;
