@@ -21,7 +21,7 @@ class Printer {
   virtual void Print(const std::string& cp437_text) = 0;
   // Hands the open job over. When it is refused the job stays open, whole,
   // so that calling CloseJob again sends every line of it once more.
-  // Without an open job it does nothing.
+  // Without an open job it does nothing. A job never closed is not printed.
   virtual void CloseJob() = 0;
 };
 

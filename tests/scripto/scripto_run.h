@@ -101,13 +101,13 @@ class ScriptoRun : public ::testing::Test {
   };
 
   // Runs the program with the scenario body after the start line; `files`
-  // stands in for the machine's files when given.
-  Result Run(const std::string& body, Files* files = nullptr) {
+  // and `printer` stand in for the machine's own when given.
+  Result Run(const std::string& body, Files* files = nullptr, Printer* printer = nullptr) {
     sim::SimMachine sim("start 1996-07-04 14:00:00\n" + body);
     Machine& m = sim.machine();
     WatchedKeyboard keyboard(m.keyboard, m.screen);
     Machine watched{m.clock,   m.screen,   keyboard, m.mouse,    m.speaker, m.ports,  files ? *files : m.files,
-                    m.printer, m.commands, m.disks,  m.resident, m.restart, m.events};
+                    printer ? *printer : m.printer, m.commands, m.disks,  m.resident, m.restart, m.events};
     Result r;
     r.exit_code = sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunScripto(watched, tail); }, "");
     r.transcript = sim.transcript();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/devices.h"
 #include "platform/posix_files.h"
 #include "scripto_run.h"
 
@@ -210,6 +211,20 @@ TEST_F(ScriptoRun, PrinterGetsTheLinesAndAFormFeedInOneJob) {
   EXPECT_EQ(printed.front(), "<PRINT JOB>");
   EXPECT_EQ(printed[1], "        T E L V I G I L   SCRIPTO Instructions   TV.BAT");
   EXPECT_EQ(printed.back(), "<FORMFEED>");
+}
+
+TEST_F(ScriptoRun, PrinterDeviceGetsTheSameLinesThenOneFormFeed) {
+  Run(Keys(Opening() + "2 Y"));
+  const std::string document = Read("INSTRUCT.TV");
+  std::filesystem::remove("INSTRUCT.TV");
+  const std::string device = dir_ + "/lp0";
+  ::setenv("TELVIGIL_PRN", device.c_str(), 1);
+  host::LinuxPrinter printer;
+  const Result r = Run(Keys(Opening('P') + "2 Y"), nullptr, &printer);
+  ::unsetenv("TELVIGIL_PRN");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Read("lp0"), document + "\f");
+  EXPECT_FALSE(Present("INSTRUCT.TV"));
 }
 
 TEST_F(ScriptoRun, PrinterNotReadyTwiceThenEveryLineOnce) {
