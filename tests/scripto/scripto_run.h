@@ -3,9 +3,6 @@
 // directory, with the screen kept each time the program takes a key.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +12,7 @@
 
 #include "platform/sim/sim.h"
 #include "scripto/scripto.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/ui/ui_test_util.h"
 
 namespace tv::scripto::testing {
@@ -79,19 +77,18 @@ inline std::vector<std::string> DosLines(const std::string& text) {
   return lines;
 }
 
-// A test in its own empty working directory.
-class ScriptoRun : public ::testing::Test {
+// A test in its own empty working directory, TELVIGIL_PRN unset.
+class ScriptoRun : public tv::testing::TempFolderTest {
  protected:
+  ScriptoRun() : TempFolderTest({"TELVIGIL_PRN"}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/tv-scripto-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    TempFolderTest::SetUp();
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    TempFolderTest::TearDown();
   }
 
   struct Result {
@@ -124,7 +121,6 @@ class ScriptoRun : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
   std::filesystem::path old_;
 };
 

@@ -221,7 +221,6 @@ TEST_F(ScriptoRun, PrinterDeviceGetsTheSameLinesThenOneFormFeed) {
   ::setenv("TELVIGIL_PRN", device.c_str(), 1);
   host::LinuxPrinter printer;
   const Result r = Run(Keys(Opening('P') + "2 Y"), nullptr, &printer);
-  ::unsetenv("TELVIGIL_PRN");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Read("lp0"), document + "\f");
   EXPECT_FALSE(Present("INSTRUCT.TV"));
