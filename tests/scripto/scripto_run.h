@@ -3,8 +3,8 @@
 // directory, with the screen kept each time the program takes a key.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,8 +12,8 @@
 
 #include "platform/sim/sim.h"
 #include "scripto/scripto.h"
-#include "tests/platform/temp_folder.h"
-#include "tests/ui/ui_test_util.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_rows.h"
 
 namespace tv::scripto::testing {
 
@@ -21,7 +21,7 @@ using Rows = std::vector<std::string>;  // 25 rows as UTF-8
 
 inline Rows RowsOf(const Screen& screen) {
   Rows rows;
-  for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(ui::testing::TextOf(screen, r, 1, Screen::kColumns));
+  for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(test::RowText(screen, r));
   return rows;
 }
 
@@ -55,13 +55,6 @@ inline std::string Keys(const std::string& names) {
 // the output choice (F file, P printer).
 inline std::string Opening(char output = 'F') { return std::string("C C C C ") + output + " "; }
 
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 inline std::vector<std::string> DosLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -78,17 +71,16 @@ inline std::vector<std::string> DosLines(const std::string& text) {
 }
 
 // A test in its own empty working directory, TELVIGIL_PRN unset.
-class ScriptoRun : public tv::testing::TempFolderTest {
+class ScriptoRun : public ::testing::Test {
  protected:
-  ScriptoRun() : TempFolderTest({"TELVIGIL_PRN"}) {}
   void SetUp() override {
-    TempFolderTest::SetUp();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    ::unsetenv("TELVIGIL_PRN");
+    scratch_.emplace("telvigil-scripto");
+    dir_ = scratch_->path().string();
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
-    TempFolderTest::TearDown();
+    scratch_.reset();
+    ::unsetenv("TELVIGIL_PRN");
   }
 
   struct Result {
@@ -113,7 +105,7 @@ class ScriptoRun : public tv::testing::TempFolderTest {
   }
 
   bool Present(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
-  std::string Read(const std::string& name) const { return Slurp(dir_ + "/" + name); }
+  std::string Read(const std::string& name) const { return test::FileBytes(dir_ + "/" + name); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
@@ -121,7 +113,8 @@ class ScriptoRun : public tv::testing::TempFolderTest {
     return names;
   }
 
-  std::filesystem::path old_;
+  std::optional<test::ScratchDirectory> scratch_;
+  std::string dir_;
 };
 
 }  // namespace tv::scripto::testing

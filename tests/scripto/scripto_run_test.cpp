@@ -9,6 +9,7 @@
 #include "platform/linux/devices.h"
 #include "platform/posix_files.h"
 #include "scripto_run.h"
+#include "tests/support/transcript.h"
 
 namespace tv::scripto::testing {
 namespace {
@@ -138,23 +139,20 @@ TEST_F(ScriptoRun, AQuitWritesNothingAndEndsWithZero) {
 }
 
 TEST_F(ScriptoRun, AnOlderFileIsReplacedWhole) {
-  std::ofstream("TV.BAT") << "old batch file, longer than the new one will be ......................\r\n"
-                          << std::string(2000, 'x');
-  std::ofstream("tv.sh") << "old";
+  ASSERT_TRUE(test::WriteFileBytes("TV.BAT", "old batch file, longer than the new one\r\n" + std::string(2000, 'x')));
+  ASSERT_TRUE(test::WriteFileBytes("tv.sh", "old"));
   EXPECT_EQ(Run(Keys(Opening() + "2 Y")).exit_code, 0);
   EXPECT_EQ(DosLines(Read("TV.BAT")), kMorningAfternoon);
   EXPECT_EQ(Names(), (std::vector<std::string>{"INSTRUCT.TV", "TV.BAT", "tv.sh"}));
 }
 
-// The demonstration buttons' frames (top-left corners) as each key is taken.
+// The demonstration buttons' frames (top-left corners) as each key is
+// taken: U raised, D held down.
 std::string Corners(const Rows& rows) {
-  const std::string row = rows[13];  // screen row 14
   std::string corners;
   for (const int column : {10, 30, 39, 49}) {
-    // Columns as glyphs: each frame corner is one three-byte glyph.
-    std::size_t byte = 0;
-    for (int c = 1; c < column; ++c) byte += (static_cast<unsigned char>(row[byte]) < 0x80) ? 1 : 3;
-    corners += row.substr(byte, 3) == "\xe2\x95\x94" ? 'U' : row.substr(byte, 3) == "\xe2\x94\x8c" ? 'D' : '?';
+    const std::string corner = test::Columns(rows[13], column, column);  // screen row 14
+    corners += corner == "\u2554" ? 'U' : corner == "\u250c" ? 'D' : '?';
   }
   return corners;
 }
@@ -186,11 +184,10 @@ TEST_F(ScriptoRun, ClosingPageWaitsForYesAndThanks) {
 
   const Result r = Run(Keys(Opening() + "2 N Y") + "at +1 screen\n");
   EXPECT_EQ(r.exit_code, 0);
-  const std::size_t shot = r.transcript.find("SCREEN");
-  ASSERT_NE(shot, std::string::npos);
-  const std::string screen = r.transcript.substr(shot, r.transcript.find("EXIT") - shot);
-  EXPECT_NE(screen.find("Thank You!"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("Do you promise"), std::string::npos) << screen;
+  const std::vector<Rows> screens = test::TranscriptScreens(r.transcript);
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(screens.front()[19].find("Thank You!"), std::string::npos) << screens.front()[19];
+  for (const std::string& row : screens.front()) EXPECT_EQ(row.find("Do you promise"), std::string::npos) << row;
   // Three seconds after the Y the program ends.
   EXPECT_NE(r.transcript.find("14:00:43.025 EXIT 0"), std::string::npos) << r.transcript;
 }
@@ -200,9 +197,7 @@ TEST_F(ScriptoRun, PrinterGetsTheLinesAndAFormFeedInOneJob) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(Present("INSTRUCT.TV"));
   std::vector<std::string> printed;
-  std::istringstream in(r.transcript);
-  for (std::string line; std::getline(in, line);) {
-    const std::string event = line.substr(13);
+  for (const std::string& event : test::WithoutStamps(test::TextLines(r.transcript))) {
     if (event == "PRN") printed.push_back("");
     else if (event.rfind("PRN ", 0) == 0) printed.push_back(event.substr(4));
     else if (event == "FORMFEED" || event == "PRINT JOB") printed.push_back("<" + event + ">");
@@ -276,21 +271,16 @@ TEST_F(ScriptoRun, DeviceErrorsAreRetriedABoundedNumberOfTimes) {
 }
 
 TEST_F(ScriptoRun, FullDiskLeavesTheOldFileAndShowsTheFatalScreen) {
-  std::ofstream("TV.BAT") << "old\r\n";
+  ASSERT_TRUE(test::WriteFileBytes("TV.BAT", "old\r\n"));
   std::filesystem::create_symlink("/dev/full", "TV.$$$");  // writing it fills the disk
   const Result r = Run(Keys(Opening() + "2") + "at +5 screen\n" + Keys("SPACE"));
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(Read("TV.BAT"), "old\r\n");
   EXPECT_FALSE(Present("TV.$$$"));
   EXPECT_FALSE(Present("tv.sh"));
-  const std::size_t shot = r.transcript.find("SCREEN");
-  ASSERT_NE(shot, std::string::npos);
-  std::vector<std::string> rows;
-  std::istringstream in(r.transcript.substr(shot));
-  std::string line;
-  std::getline(in, line);
-  for (int i = 0; i < 25 && std::getline(in, line); ++i) rows.push_back(line.substr(1));
-  ASSERT_EQ(rows.size(), 25u);
+  const std::vector<Rows> screens = test::TranscriptScreens(r.transcript);
+  ASSERT_FALSE(screens.empty());
+  const Rows& rows = screens.front();
   EXPECT_NE(rows[6].find("An unrecoverable error has been detected with SCRIPTO."), std::string::npos);
   EXPECT_NE(rows[8].find("This error appears to be a problem with SCRIPTO and not your system."), std::string::npos);
   EXPECT_NE(rows[11].find("    Please report that an error 61 occurred in SCRIPTO at address "), std::string::npos)
