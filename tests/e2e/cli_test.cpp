@@ -140,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ringhold", {"5", "--version"}, "ringhold" + kVersion, {}},
         OptionCase{"diskprep", {"--help"}, "Usage: diskprep [AUTO]",
                    {"AUTO", "TELVIGIL_DRIVE_A", "TELVIGIL_FORMAT", "COMSPEC", "man diskprep"}},
-        OptionCase{"diskprep", {"--version"}, "diskprep" + kVersion, {}}),
+        OptionCase{"diskprep", {"--version"}, "diskprep" + kVersion, {}},
+        OptionCase{"scripto", {"--help"}, "Usage: scripto", {"TV.BAT", "tv.sh", "INSTRUCT.TV", "TELVIGIL_PRN", "man scripto"}},
+        OptionCase{"scripto", {"--version"}, "scripto" + kVersion, {}}),
     [](const auto& info) {
       std::string text = info.param.program;
       for (const std::string& a : info.param.arguments) text += " " + a;
@@ -162,7 +164,7 @@ class ProgramStart : public ::testing::Test {
 };
 
 TEST_F(ProgramStart, WithoutATerminalAFullScreenProgramSaysSoAndEnds) {
-  for (const std::string program : {"telvig", "diskprep"}) {
+  for (const std::string program : {"telvig", "scripto", "diskprep"}) {
     SCOPED_TRACE(program);
     const Outcome r = RunFromShell({Program(program)}, {}, dir_);
     EXPECT_EQ(r.exit_code, 2);
