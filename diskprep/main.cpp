@@ -24,14 +24,10 @@ constexpr const char* kHelp =
     "  TELVIGIL_DRIVE_A, TELVIGIL_DRIVE_B ...   a drive: DIR, DIR,DEVICE, or a floppy\n"
     "                    image or device used through mtools (C: is the current folder)\n"
     "  TELVIGIL_FORMAT   the format command for a folder drive (split on blanks, no shell)\n"
-    "  COMSPEC           the command interpreter copied onto the disk\n"
-    "  TELVIGIL_MOUSE=0  keyboard only\n";
+    "  COMSPEC           the command interpreter copied onto the disk\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::ProgramInfo info;
-  info.name = "diskprep";
-  info.help = kHelp;
-  return tv::RunProgram(argc, argv, info, tv::diskprep::RunDiskprep);
+  return tv::RunProgram(argc, argv, tv::FullScreenProgram("diskprep", kHelp), tv::diskprep::RunDiskprep);
 }

@@ -1,21 +1,38 @@
 #include "platform/program_info.h"
 
+#include <utility>
+
 namespace tv {
 namespace {
 
-// Read by every program on every machine.
+// Read by every program on every machine, and by those that draw the screen.
 constexpr const char* kCommonSettings =
     "  TELVIGIL_SIM=FILE       run on the simulated machine of the scenario FILE\n"
     "  TELVIGIL_JOURNAL=0      report nothing to the system log (syslog)\n";
+constexpr const char* kScreenSettings = "  TELVIGIL_MOUSE=0        keyboard only\n";
 
 }  // namespace
+
+ProgramInfo FullScreenProgram(std::string name, std::string help) {
+  ProgramInfo info;
+  info.name = std::move(name);
+  info.help = std::move(help);
+  return info;
+}
+
+ProgramInfo CommandLineProgram(std::string name, std::string help) {
+  ProgramInfo info = FullScreenProgram(std::move(name), std::move(help));
+  info.full_screen = false;
+  return info;
+}
 
 const char* SuiteVersion() { return TELVIGIL_VERSION; }
 
 std::optional<std::string> GnuOptionText(const ProgramInfo& info, const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--help") {
-      return info.help + kCommonSettings + "\nThe manual page: man " + info.name + "\n";
+      return info.help + (info.full_screen ? kScreenSettings : "") + kCommonSettings +
+             "\nThe manual page: man " + info.name + "\n";
     }
     if (argument == "--version") {
       return info.name + " (Telvigil) " + SuiteVersion() +

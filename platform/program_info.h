@@ -24,6 +24,11 @@ struct ProgramInfo {
   std::string without_terminal;
 };
 
+// The two kinds of program: one that draws the screen, one that only
+// prints (RINGHOLD).
+ProgramInfo FullScreenProgram(std::string name, std::string help);
+ProgramInfo CommandLineProgram(std::string name, std::string help);
+
 // The suite's version, from the build.
 const char* SuiteVersion();
 

@@ -29,9 +29,6 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::ProgramInfo info;
-  info.name = "ringhold";
-  info.help = kHelp;
-  info.full_screen = false;
-  return tv::RunProgram(argc, argv, info, tv::ringhold::RunRinghold);
+  return tv::RunProgram(argc, argv, tv::CommandLineProgram("ringhold", kHelp),
+                        tv::ringhold::RunRinghold);
 }

@@ -22,15 +22,11 @@ constexpr const char* kHelp =
     "\n"
     "Settings (environment):\n"
     "  TELVIGIL_PRN      the printer: a command taking the text on standard input\n"
-    "                    (default lp), or a device or file path starting with /\n"
-    "  TELVIGIL_MOUSE=0  keyboard only\n";
+    "                    (default lp), or a device or file path starting with /\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::ProgramInfo info;
-  info.name = "scripto";
-  info.help = kHelp;
-  return tv::RunProgram(argc, argv, info,
+  return tv::RunProgram(argc, argv, tv::FullScreenProgram("scripto", kHelp),
                         [](tv::Machine& m, const std::string& tail) { return tv::scripto::RunScripto(m, tail); });
 }

@@ -43,19 +43,20 @@ constexpr const char* kHelp =
     "\n"
     "Settings (environment):\n"
     "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE for a\n"
-    "                    simulated line (default /dev/ttyS0 ... /dev/ttyS3)\n"
-    "  TELVIGIL_MOUSE=0  keyboard only\n";
+    "                    simulated line (default /dev/ttyS0 ... /dev/ttyS3)\n";
+
+// /G:M monitors unattended, and the DOS help screen is plain text on the
+// shell's screen: neither needs a terminal.
+bool RunsWithoutTerminal(const std::string& command_tail) {
+  const std::string line = tv::CommandLineOfTail(command_tail);
+  return tv::HelpRequested(line) || tv::MonitoringRequested(line);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::ProgramInfo info;
-  info.name = "telvig";
-  info.help = kHelp;
-  info.runs_without_terminal = [](const std::string& command_tail) {
-    const std::string line = tv::CommandLineOfTail(command_tail);
-    return tv::HelpRequested(line) || tv::MonitoringRequested(line);
-  };
+  tv::ProgramInfo info = tv::FullScreenProgram("telvig", kHelp);
+  info.runs_without_terminal = RunsWithoutTerminal;
   info.without_terminal = "telvig /G:M monitors without one (see man telvig, unattended monitoring).";
   return tv::RunProgram(argc, argv, info, [](tv::Machine& m, const std::string& command_tail) {
     tv::TelvigScreens screens;

@@ -56,8 +56,8 @@ int DemoMain(tv::Machine& m, const std::string& /*command_tail*/) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tv::ProgramInfo info;
-  info.name = "ui_demo";
-  info.help = "Usage: ui_demo\nThe toolkit's frames, buttons and line editor on one screen.\n";
-  return tv::RunProgram(argc, argv, info, DemoMain);
+  return tv::RunProgram(
+      argc, argv,
+      tv::FullScreenProgram("ui_demo", "Usage: ui_demo\nThe toolkit's frames, buttons and line editor on one screen.\n"),
+      DemoMain);
 }
