@@ -47,10 +47,12 @@ else
   status=77
 fi
 
-# The unit as systemd reads it (where systemd-analyze is there).
+# The unit as systemd reads it, as an instance (where systemd-analyze is
+# there). Its man: documentation is found only once the pages are installed.
 if command -v systemd-analyze >/dev/null; then
-  out=$(systemd-analyze verify "$prefix/lib/systemd/system/telvigil@.service" 2>&1 | grep -v -e 'Failed to' -e 'not running' -e 'bus' -e "Command 'man" || true)
-  [[ -z $out ]] || echo "systemd-analyze: $out"
+  cp "$prefix/lib/systemd/system/telvigil@.service" "$tmp/telvigil@home.service"
+  out=$(systemd-analyze verify "$tmp/telvigil@home.service" 2>&1 | grep -v "Command 'man telvig(1)'" || true)
+  [[ -z $out ]] || fail "systemd-analyze verify: $out"
 fi
 
 # The Debian package.
