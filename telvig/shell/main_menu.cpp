@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "telvig/telvig_state.h"
+#include "telvig/monitor/journal_lines.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/shell/config_menu.h"
 #include "telvig/shell/past_abort.h"
@@ -38,7 +39,9 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
   ui::RestoreBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, picture);
   switch (shell::CheckPastAbortTime(m, state)) {
     case shell::PastAbort::kBackToMenu: return;
-    case shell::PastAbort::kEndProgram: EndWithCode(m, state, state.exit_code);
+    case shell::PastAbort::kEndProgram:
+      monitor::JournalExit(m, state.exit_code);
+      EndWithCode(m, state, state.exit_code);
     case shell::PastAbort::kNotPassed: break;
   }
   state.monitoring_start_up_request = false;
