@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/sim.h"
@@ -21,7 +25,8 @@
 namespace tv::setupwz::testing {
 
 // Key steps, one a second: "C" or "ENTER" a key, "\"555\"" typed text,
-// "+N" N more seconds before the next step, "screen" a screen dump.
+// "+N" N more seconds before the next step, "screen" a screen dump,
+// "!ring LL 3" any other scenario event.
 inline std::string Steps(const std::vector<std::string>& steps) {
   std::string out;
   int extra = 0;
@@ -34,6 +39,8 @@ inline std::string Steps(const std::vector<std::string>& steps) {
     extra = 0;
     if (step == "screen") {
       out += "screen\n";
+    } else if (step[0] == '!') {
+      out += step.substr(1) + "\n";
     } else if (step[0] == '"') {
       out += "type " + step + "\n";
     } else {
@@ -41,6 +48,45 @@ inline std::string Steps(const std::vector<std::string>& steps) {
     }
   }
   return out;
+}
+
+using Keys = std::vector<std::string>;
+
+// The pages in order with the keys of an all-"no" run.
+inline const std::vector<std::pair<std::string, Keys>> kPages = {
+    {"welcome", {"C"}},
+    {"buttons", {"C"}},
+    {"features", {"C", "C"}},
+    {"search", {"S", "+14", "C"}},
+    {"timing", {"Q"}},
+    {"init", {"N"}},
+    {"machine", {"N"}},
+    {"log", {"N"}},
+    {"colours", {"0"}},
+    {"dial", {"T"}},
+    {"busy", {"Y"}},
+    {"cadence", {"U"}},
+    {"second", {"N"}},
+    {"abort", {"N"}},
+    {"privacy", {"N"}},
+    {"forwarding", {"C", "N"}},
+    {"nearly", {"C"}},
+    {"notify", {"N"}},
+    {"manual", {"R", "K"}},
+    {"notes", {"W"}},
+    {"write", {"W", "E"}},
+};
+
+// The scenario steps of a run: the default keys with some pages' keys
+// replaced.
+inline std::string RunSteps(const std::map<std::string, Keys>& changed) {
+  Keys all;
+  for (const auto& [page, keys] : kPages) {
+    const auto it = changed.find(page);
+    const Keys& used = it == changed.end() ? keys : it->second;
+    all.insert(all.end(), used.begin(), used.end());
+  }
+  return Steps(all);
 }
 
 // Text split at CR LF; a last line without its line end is kept.
@@ -65,6 +111,23 @@ inline Machine WithFiles(const Machine& m, Files& files) {
                  m.printer, m.commands, m.disks,    m.resident, m.restart, m.events};
 }
 
+// A row inside the main window's frame with the text from `column` on
+// (UTF-8, one glyph a character of the text).
+inline int Glyphs(const std::string& utf8) {
+  int n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+inline std::string FramedRow(int column, const std::string& text) {
+  std::string row = "\xE2\x94\x82" + std::string(static_cast<std::size_t>(column - 2), ' ') + text;
+  const int used = column - 1 + Glyphs(text);
+  return row + std::string(static_cast<std::size_t>(std::max(0, 79 - used)), ' ') + "\xE2\x94\x82";
+}
+// The same for a text centred in the window.
+inline std::string CentredRow(const std::string& text) {
+  return FramedRow(41 - Glyphs(text) / 2, text);
+}
+
 class SetupwzRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,11 +147,13 @@ class SetupwzRunTest : public ::testing::Test {
   // Runs the program; `header` holds scenario lines before the steps
   // (ports, modem, cadences). Returns the exit code (124: the scenario ran
   // out of input).
+  // `files` may put a stand-in in front of the machine's files.
   int Run(const std::string& header, const std::string& steps,
-          std::vector<std::string> items = SetupwzTextItems(), Files* files = nullptr) {
+          std::vector<std::string> items = SetupwzTextItems(),
+          const std::function<Files&(Files&)>& files = nullptr) {
     sim = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\n" + header + steps,
                                             (dir_ / "scenario").string());
-    Machine machine = files != nullptr ? WithFiles(sim->machine(), *files) : sim->machine();
+    Machine machine = files ? WithFiles(sim->machine(), files(sim->machine().files)) : sim->machine();
     try {
       return RunSetupwz(machine, std::move(items));
     } catch (const sim::SimulationEnd& end) {

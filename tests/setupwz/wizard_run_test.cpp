@@ -13,45 +13,6 @@
 namespace tv::setupwz::testing {
 namespace {
 
-using Keys = std::vector<std::string>;
-
-// The pages in order with the keys of an all-"no" run.
-const std::vector<std::pair<std::string, Keys>> kPages = {
-    {"welcome", {"C"}},
-    {"buttons", {"C"}},
-    {"features", {"C", "C"}},
-    {"search", {"S", "+14", "C"}},
-    {"timing", {"Q"}},
-    {"init", {"N"}},
-    {"machine", {"N"}},
-    {"log", {"N"}},
-    {"colours", {"0"}},
-    {"dial", {"T"}},
-    {"busy", {"Y"}},
-    {"cadence", {"U"}},
-    {"second", {"N"}},
-    {"abort", {"N"}},
-    {"privacy", {"N"}},
-    {"forwarding", {"C", "N"}},
-    {"nearly", {"C"}},
-    {"notify", {"N"}},
-    {"manual", {"R", "K"}},
-    {"notes", {"W"}},
-    {"write", {"W", "E"}},
-};
-
-// The scenario steps of a run: the default keys with some pages' keys
-// replaced.
-std::string RunSteps(const std::map<std::string, Keys>& changed) {
-  Keys all;
-  for (const auto& [page, keys] : kPages) {
-    const auto it = changed.find(page);
-    const Keys& used = it == changed.end() ? keys : it->second;
-    all.insert(all.end(), used.begin(), used.end());
-  }
-  return Steps(all);
-}
-
 std::vector<std::string> Week(const std::string& weekend, const std::string& weekday) {
   return {weekend, weekday, weekday, weekday, weekday, weekday, weekend};
 }
