@@ -724,7 +724,6 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   // pass falls after it still reloads.
   state.weekday = m.clock.Today().weekday;
   s.pass_day = DayOf(Now(run));
-  state.error_context = kContextMonitor;
 
   run.modem.port = c.comport;
   run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;

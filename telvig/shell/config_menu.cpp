@@ -408,7 +408,6 @@ struct Menu {
 
   void Run() {
     DrawTitle();
-    state.error_context = kContextConfigure;
     DrawItemList();
     for (;;) {
       ui::RestoreBox(screen(), 1, 1, 25, 80, picture);

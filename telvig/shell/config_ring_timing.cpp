@@ -97,7 +97,6 @@ void OnModemPort(Machine& m, line::Modem& modem, Work&& work, PortMissing&& port
 void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
   if (pattern < 1 || pattern > 3) return;
   DrawTimingScreen(m, state, pattern);
-  state.error_context = kContextRingConfig;
 
   line::Modem modem;
   modem.port = state.config.comport;
