@@ -80,7 +80,6 @@ void Centre(WizardState& s, int row, const std::string& text) {
 
 void ModemSearchPage(WizardState& s) {
   ShowRecord(s);
-  s.error_context = kContextFindComPort;
   const int row = s.placement.EndRow() + 1;
   ui::AddButton(s.tk, row, 22, " |COM1", 1, false);
   ui::AddButton(s.tk, row, 32, " |COM2", 1, false);
@@ -110,7 +109,6 @@ void ModemSearchPage(WizardState& s) {
     throw WizardQuit{false};
   }
 
-  s.error_context.clear();
   for (int b = 5; b >= 1; --b) {
     if (b != port) ui::RemoveButton(s.tk, b);
   }

@@ -61,7 +61,6 @@ struct WizardAnswers {
 
 inline constexpr int kPageColour = 1 + 7 * 16;   // ColorAttr(1, 7): blue on light grey
 inline constexpr int kFieldColour = 7 + 1 * 16;  // ColorAttr(7, 1)
-inline constexpr const char* kContextFindComPort = "find.com.port";
 
 struct WizardState {
   WizardState(Machine& machine, std::vector<std::string> text_items)
@@ -72,7 +71,6 @@ struct WizardState {
   RecordPlacement placement;
   int window = 0;  // the main window
   WizardAnswers answers;
-  std::string error_context;
   ui::CellBuffer dos_screen;  // the screen found at start
   int dos_cursor_row = 1;
   int dos_cursor_column = 1;
