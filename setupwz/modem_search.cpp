@@ -22,28 +22,16 @@ namespace {
 
 constexpr double kAnswerWindow = 3.0;
 
-// Runs the work on the open port and closes the port however it ends. A
-// missing port or one given up on returns false; a stop request from
-// outside ends the run as a quit does.
+// Runs the work on the modem's port (line::RunOnModemPort): false when the
+// port is missing or was given up on. A stop request from outside ends the
+// run as a quit does.
 template <class Work>
 bool OnPort(Machine& m, line::Modem& modem, Work&& work) {
   try {
-    line::OpenModemPort(m, modem);
-    work();
-  } catch (const DosError& e) {
-    line::CloseModemPort(m, modem);
-    if (e.number() != kDeviceUnavailable) throw;
-    return false;
-  } catch (const line::LeaveMonitoring& leave) {
-    line::CloseModemPort(m, modem);
-    if (leave.stop_requested) throw ui::StopRequest{};
-    return false;
-  } catch (...) {
-    line::CloseModemPort(m, modem);
-    throw;
+    return line::RunOnModemPort(m, modem, work) == line::PortRun::kDone;
+  } catch (const line::LeaveMonitoring&) {
+    throw ui::StopRequest{};
   }
-  line::CloseModemPort(m, modem);
-  return true;
 }
 
 // One round over COM1-COM4; the port whose modem said "OK", or 0.

@@ -3,6 +3,7 @@
 // button ends the run before anything is written.
 
 #include <string>
+#include <vector>
 
 #include "platform/speaker.h"
 #include "setupwz/pieces.h"
@@ -20,6 +21,13 @@ int Wait(WizardState& s) { return ui::WaitButton(s.tk); }
 void Animate(WizardState& s, int b) { ui::PressAndRelease(s.tk, b, false); }
 void Add(WizardState& s, int row, int column, const std::string& label, int alignment = 1) {
   ui::AddButton(s.tk, row, column, label, alignment, false);
+}
+struct Choice {
+  int column;
+  std::string label;
+};
+void AddRow(WizardState& s, int row, const std::vector<Choice>& choices) {
+  for (const Choice& c : choices) Add(s, row, c.column, c.label);
 }
 void RemoveUpTo(WizardState& s, int n) {
   for (int b = 1; b <= n; ++b) ui::RemoveButton(s.tk, b);
@@ -43,17 +51,21 @@ void ContinuePage(WizardState& s, int row, int column, const std::string& label,
   RemoveUpTo(s, 1);
 }
 
-// Three buttons on the row under the record: two answers and a quit as
-// the third. Returns 1 or 2.
+// A row of buttons whose last one quits. Returns the choice before it;
+// the buttons are removed.
+int ChooseOrQuit(WizardState& s, int row, const std::vector<Choice>& choices) {
+  AddRow(s, row, choices);
+  const int b = WaitAndAnimate(s);
+  const int n = static_cast<int>(choices.size());
+  if (b == n) Quit();
+  RemoveUpTo(s, n);
+  return b;
+}
+
+// Two answers and a quit, the usual question page.
 int TwoAnswersOrQuit(WizardState& s, int row, const std::string& first, int c1,
                      const std::string& second, int c2, const std::string& quit, int c3) {
-  Add(s, row, c1, first);
-  Add(s, row, c2, second);
-  Add(s, row, c3, quit);
-  const int b = WaitAndAnimate(s);
-  if (b == 3) Quit();
-  RemoveUpTo(s, 3);
-  return b;
+  return ChooseOrQuit(s, row, {{c1, first}, {c2, second}, {c3, quit}});
 }
 
 int Flag(bool yes) { return yes ? -1 : 0; }
@@ -66,11 +78,8 @@ void Welcome(WizardState& s) {
 
 void ButtonDemonstration(WizardState& s) {
   ShowRecord(s);
-  const int row = EndRow(s) + 2;
-  Add(s, row, 10, "A|Push And Release");
-  Add(s, row, 31, "P|Press");
-  Add(s, row, 40, "H|& Hold");
-  Add(s, row, 51, "S|*Suggestion*");
+  AddRow(s, EndRow(s) + 2,
+         {{10, "A|Push And Release"}, {31, "P|Press"}, {40, "H|& Hold"}, {51, "S|*Suggestion*"}});
   Add(s, EndRow(s) + 6, 0, "C| | Continue | ", 2);
   ui::PressDown(s.tk, 2, false);
   int b = 0;
@@ -95,11 +104,11 @@ void FeatureNotes(WizardState& s) {
 
 void RingTimingPage(WizardState& s) {
   ShowRecord(s);
-  const int row = EndRow(s) + 2;
-  Add(s, row, 10, "N|Prepare|To Time|* Normal *|Pattern");
-  Add(s, row, 24, "S|Prepare|To Time|Short Short|Pattern");
-  Add(s, row, 39, "L|Prepare|To Time|Short Long Short|Pattern");
-  Add(s, row, 59, "Q|Quit|Timing|Step");
+  AddRow(s, EndRow(s) + 2,
+         {{10, "N|Prepare|To Time|* Normal *|Pattern"},
+          {24, "S|Prepare|To Time|Short Short|Pattern"},
+          {39, "L|Prepare|To Time|Short Long Short|Pattern"},
+          {59, "Q|Quit|Timing|Step"}});
   static const char* const kWaiting[] = {
       "Waiting for Normal Ring - Key to Escape",
       "Waiting for Short-Short Ring - Key to Escape",
@@ -153,29 +162,24 @@ void AnsweringMachine(WizardState& s) {
   ShowRecord(s);
   ContinuePage(s, 22, 61, "C|Continue", 1);
   ShowRecord(s);
+  std::vector<Choice> counts;
   for (int k = 3; k <= 7; ++k) {
     const std::string digit(1, static_cast<char>('0' + k));
-    Add(s, EndRow(s) + 1, 10 * k - 15, digit + "| " + digit + " ");
+    counts.push_back({10 * k - 15, digit + "| " + digit + " "});
   }
-  Add(s, EndRow(s) + 1, 65, "Q|Quit|To|DOS");
-  const int choice = WaitAndAnimate(s);
-  if (choice == 6) Quit();
-  s.answers.ring_count = choice + 2;
-  RemoveUpTo(s, 6);
+  counts.push_back({65, "Q|Quit|To|DOS"});
+  s.answers.ring_count = ChooseOrQuit(s, EndRow(s) + 1, counts) + 2;
 }
 
 void CallLog(WizardState& s) {
   ShowRecord(s);
-  const int row = EndRow(s) + 1;
-  Add(s, row, 15, "A|For ALL|Incoming|Calls");
-  Add(s, row, 28, "M|For Answering|MACHINE|Calls Only");
-  Add(s, row, 46, "N|NO, Don't|Keep A Log|File");
-  Add(s, row, 61, "Q|Quit|To|DOS");
-  const int b = WaitAndAnimate(s);
-  if (b == 4) Quit();
+  const int b = ChooseOrQuit(s, EndRow(s) + 1,
+                             {{15, "A|For ALL|Incoming|Calls"},
+                              {28, "M|For Answering|MACHINE|Calls Only"},
+                              {46, "N|NO, Don't|Keep A Log|File"},
+                              {61, "Q|Quit|To|DOS"}});
   s.answers.log_all_calls = Flag(b == 1);
   s.answers.log_answering_machine_calls = Flag(b == 2);
-  RemoveUpTo(s, 4);
 }
 
 void Colours(WizardState& s) {
@@ -276,10 +280,7 @@ void Forwarding(WizardState& s) {
                "C|Continue", 2);
 
   ShowRecord(s);
-  const int row = EndRow(s);
-  Add(s, row, 25, "Y|Yes");
-  Add(s, row, 34, "N|No ");
-  Add(s, row, 44, "Q|Quit|To DOS");
+  AddRow(s, EndRow(s), {{25, "Y|Yes"}, {34, "N|No "}, {44, "Q|Quit|To DOS"}});
   const int b = Wait(s);
   RemoveUpTo(s, 3);
   Animate(s, b);
@@ -290,12 +291,7 @@ void Forwarding(WizardState& s) {
   // The question stands on a page of its own, not over the explanation.
   ui::ClearWindow(s.tk, s.window);
   Centre(s, 4, "Do you wish to use Telvigil's automatic Forwarding?");
-  Add(s, 10, 25, "Y|Yes");
-  Add(s, 10, 34, "N|No ");
-  Add(s, 10, 44, "Q|Quit|To DOS");
-  const int use = WaitAndAnimate(s);
-  if (use == 3) Quit();
-  RemoveUpTo(s, 3);
+  const int use = TwoAnswersOrQuit(s, 10, "Y|Yes", 25, "N|No ", 34, "Q|Quit|To DOS", 44);
   s.answers.forwarding = Flag(use == 1);
   if (use != 1) return;
   ui::ClearWindow(s.tk, s.window);
@@ -310,14 +306,11 @@ void PrivateForwarding(WizardState& s) {
     return;
   }
   ShowRecord(s);
-  const int row = EndRow(s) + 1;
-  Add(s, row, 8, "B\\Use Private|Forwarding|Back Up to Set/Schedule");
-  Add(s, row, 26, "P\\Use Private|Forwarding/Have Set Schedule");
-  Add(s, row, 47, "N\\Do NOT use|Private/Forwarding");
-  Add(s, row, 61, "Q|Quit|To DOS");
-  const int b = WaitAndAnimate(s);
-  if (b == 4) Quit();
-  RemoveUpTo(s, 4);
+  const int b = ChooseOrQuit(s, EndRow(s) + 1,
+                             {{8, "B\\Use Private|Forwarding|Back Up to Set/Schedule"},
+                              {26, "P\\Use Private|Forwarding/Have Set Schedule"},
+                              {47, "N\\Do NOT use|Private/Forwarding"},
+                              {61, "Q|Quit|To DOS"}});
   s.answers.private_forwarding = Flag(b != 3);
   if (b == 1) {
     s.answers.forwarding = 0;
@@ -335,13 +328,8 @@ void NearlyDone(WizardState& s) {
 
 void Notify(WizardState& s) {
   ShowRecord(s);
-  const int row = EndRow(s) + 1;
-  Add(s, row, 25, "Y|Yes!!|Notify Me");
-  Add(s, row, 38, "N|No, Don't|Notify Me");
-  Add(s, row, 51, "Q|Quit|To DOS");
-  const int b = WaitAndAnimate(s);
-  if (b == 3) Quit();
-  RemoveUpTo(s, 3);
+  const int b = TwoAnswersOrQuit(s, EndRow(s) + 1, "Y|Yes!!|Notify Me", 25, "N|No, Don't|Notify Me",
+                                 38, "Q|Quit|To DOS", 51);
   s.answers.notify = Flag(b == 1);
   if (b != 1) {
     ShowRecord(s, 0);
@@ -354,9 +342,7 @@ void Notify(WizardState& s) {
                   s.answers.notify_schedule);
 
   ShowRecord(s);
-  Add(s, 18, 20, "T\\Notify by/Telephone");
-  Add(s, 18, 33, "P\\Notify by/Pocket Pager");
-  Add(s, 18, 49, "Q\\Quit/to DOS");
+  AddRow(s, 18, {{20, "T\\Notify by/Telephone"}, {33, "P\\Notify by/Pocket Pager"}, {49, "Q\\Quit/to DOS"}});
   const int method = WaitAndAnimate(s);
   if (method == 3) Quit();
   if (method == 1) {
@@ -383,8 +369,7 @@ void ManualHint(WizardState& s) {
 
 void Notes(WizardState& s) {
   ShowRecord(s);
-  Add(s, EndRow(s) + 1, 26, "W\\Write to File/NOTES.TV");
-  Add(s, EndRow(s) + 1, 43, "P|Printer");
+  AddRow(s, EndRow(s) + 1, {{26, "W\\Write to File/NOTES.TV"}, {43, "P|Printer"}});
   const int b = WaitAndAnimate(s);
   s.answers.notes_to_printer = b == 2;
   WriteNotes(s, b == 2);

@@ -69,27 +69,15 @@ void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pat
   for (std::size_t i = 0; i < 4; ++i) row[i] = static_cast<float>(times[i]);
 }
 
-// Runs the work on the modem's port, opened first, and closes the port
-// however the work ends. A missing port calls port_missing and is no
-// failure; neither is a port the user gave up on, unless the program is
-// asked to end.
+// Runs the work on the modem's port (line::RunOnModemPort); a missing port
+// calls port_missing. A stop request ends the program's screens.
 template <typename Work, typename PortMissing>
 void OnModemPort(Machine& m, line::Modem& modem, Work&& work, PortMissing&& port_missing) {
   try {
-    line::OpenModemPort(m, modem);
-    work();
-  } catch (const DosError& e) {
-    line::CloseModemPort(m, modem);
-    if (e.number() != kDeviceUnavailable) throw;
-    port_missing();
-  } catch (const line::LeaveMonitoring& leave) {
-    line::CloseModemPort(m, modem);
-    if (leave.stop_requested) throw ui::StopRequest{};
-  } catch (...) {
-    line::CloseModemPort(m, modem);
-    throw;
+    if (line::RunOnModemPort(m, modem, work) == line::PortRun::kPortMissing) port_missing();
+  } catch (const line::LeaveMonitoring&) {
+    throw ui::StopRequest{};
   }
-  line::CloseModemPort(m, modem);
 }
 
 }  // namespace
