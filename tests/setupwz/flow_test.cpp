@@ -266,9 +266,9 @@ TEST_P(DeviceErrors, NotesWrite) {
   }
   for (const char* k : {"W", "+10", "screen", "X", "W", "E"}) keys.push_back(k);
   EXPECT_EQ(Run("", Steps(keys), SetupwzTextItems(),
-                [&](Files& own) -> Files& {
-                  files = std::make_unique<FailingWrites>(own, c.number, c.failures);
-                  return *files;
+                [&](const Machine& m) {
+                  files = std::make_unique<FailingWrites>(m.files, c.number, c.failures);
+                  return WithFiles(m, *files);
                 }),
             c.exit_code);
   if (c.exit_code == 0) {
@@ -295,6 +295,55 @@ TEST_P(DeviceErrors, NotesWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, DeviceErrors, ::testing::ValuesIn(kDevices),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A printer that refuses a number of jobs with an error number, then
+// takes them.
+class FailingPrinter : public Printer {
+ public:
+  FailingPrinter(int number, int times) : number_(number), times_(times) {}
+  void Print(const std::string& text) override {
+    if (times_ > 0 || times_ < 0) {
+      if (times_ > 0) --times_;
+      throw DosError(number_, 1, "not ready");
+    }
+    printed += text;
+  }
+  std::string printed;
+
+ private:
+  int number_;
+  int times_;
+};
+
+TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetriedANotReadyPrinterIsFatal) {
+  struct Case {
+    int number, failures, exit_code;
+  };
+  for (const Case c : {Case{kDeviceIo, 2, 0}, Case{kPrinterNotReady, 1, 255}}) {
+    SCOPED_TRACE(c.number);
+    std::filesystem::remove(Path("PRIVATE.CFG"));
+    FailingPrinter printer(c.number, c.failures);
+    Keys keys;
+    for (const auto& [page, page_keys] : kPages) {
+      if (page == "notes") break;
+      keys.insert(keys.end(), page_keys.begin(), page_keys.end());
+    }
+    for (const char* k : {"P", "+10", "screen", "X", "W", "E"}) keys.push_back(k);
+    ASSERT_EQ(Run("", Steps(keys), SetupwzTextItems(),
+                  [&](const Machine& m) { return WithPrinter(m, printer); }),
+              c.exit_code);
+    if (c.exit_code == 0) {
+      ASSERT_FALSE(printer.printed.empty());
+      EXPECT_EQ(printer.printed.back(), '\f');
+      EXPECT_EQ(printer.printed.substr(0, 35), "      T E L V I G I L   N O T E S\r\n");
+      EXPECT_EQ(printer.printed.substr(printer.printed.size() - 3), "\r\n\f");
+    } else {
+      EXPECT_NE(ScreenDump(1)[11].find("error 72 occurred in SETUPWZ at address 5302 to"),
+                std::string::npos);
+      EXPECT_FALSE(File("PRIVATE.CFG").has_value());
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tv::setupwz::testing

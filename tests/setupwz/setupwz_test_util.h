@@ -105,10 +105,14 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
-// The machine with its files replaced.
+// The machine with its files or its printer replaced.
 inline Machine WithFiles(const Machine& m, Files& files) {
   return Machine{m.clock,   m.screen,   m.keyboard, m.mouse,    m.speaker, m.ports, files,
                  m.printer, m.commands, m.disks,    m.resident, m.restart, m.events};
+}
+inline Machine WithPrinter(const Machine& m, Printer& printer) {
+  return Machine{m.clock, m.screen,   m.keyboard, m.mouse,    m.speaker, m.ports, m.files,
+                 printer, m.commands, m.disks,    m.resident, m.restart, m.events};
 }
 
 // A row inside the main window's frame with the text from `column` on
@@ -147,13 +151,13 @@ class SetupwzRunTest : public ::testing::Test {
   // Runs the program; `header` holds scenario lines before the steps
   // (ports, modem, cadences). Returns the exit code (124: the scenario ran
   // out of input).
-  // `files` may put a stand-in in front of the machine's files.
+  // `devices` may put stand-ins in front of the machine's devices.
   int Run(const std::string& header, const std::string& steps,
           std::vector<std::string> items = SetupwzTextItems(),
-          const std::function<Files&(Files&)>& files = nullptr) {
+          const std::function<Machine(const Machine&)>& devices = nullptr) {
     sim = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\n" + header + steps,
                                             (dir_ / "scenario").string());
-    Machine machine = files ? WithFiles(sim->machine(), files(sim->machine().files)) : sim->machine();
+    Machine machine = devices ? devices(sim->machine()) : sim->machine();
     try {
       return RunSetupwz(machine, std::move(items));
     } catch (const sim::SimulationEnd& end) {
