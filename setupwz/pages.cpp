@@ -10,7 +10,6 @@
 #include "setupwz/wizard.h"
 #include "ui/buttons.h"
 #include "ui/frames.h"
-#include "ui/line_editor.h"
 #include "ui/video.h"
 #include "ui/windows.h"
 
@@ -138,9 +137,10 @@ void ModemInitialisation(WizardState& s) {
   if (b == 1) {
     ui::Frame3D(s.m.screen, EndRow(s) + 4, 13, 3, 56, kPageColour, 3);
     const std::string esc(1, static_cast<char>(kKeyEsc));
+    ui::LineField field = PageField(EndRow(s) + 5, 15, "Modem Init: ", 40, 41, 249);
+    field.return_keys = esc;
     const std::string typed =
-        ui::EditLine(s.tk, "L1M2", 4, EndRow(s) + 5, 15, "Modem Init: ", kPageColour, 40, 41,
-                     kFieldColour, 249, "\r", esc, "", false);
+        ui::EditLine(s.tk, "L1M2", 4, field);
     // Esc gives up the edit: the suggested text stands.
     if (typed != esc) s.answers.modem_init = typed;
   }
@@ -352,9 +352,9 @@ void Notify(WizardState& s) {
   }
   ui::RemoveButton(s.tk, 1);
   ui::RemoveButton(s.tk, 3);
-  s.answers.notify_message =
-      ui::EditLine(s.tk, "", 1, 23, 18, "Telephone Number or Message: ", kPageColour, 14, 15,
-                   kFieldColour, 250, "\r", "", " -0123456789", false);
+  ui::LineField field = PageField(23, 18, "Telephone Number or Message: ", 14, 15, 250);
+  field.allowed = " -0123456789";
+  s.answers.notify_message = ui::EditLine(s.tk, "", 1, field);
   ui::RemoveButton(s.tk, 2);
 }
 

@@ -6,8 +6,26 @@
 #include <string>
 
 #include "setupwz/wizard.h"
+#include "ui/line_editor.h"
 
 namespace tv::setupwz {
+
+// An edit field of the pages: prompt in the page colour, the field in the
+// field colour, ended by Enter.
+inline ui::LineField PageField(int row, int column, const std::string& prompt, int maximum, int width,
+                               int fill) {
+  ui::LineField field;
+  field.row = row;
+  field.column = column;
+  field.prompt = prompt;
+  field.prompt_colour = kPageColour;
+  field.maximum = maximum;
+  field.width = width;
+  field.field_colour = kFieldColour;
+  field.fill = fill;
+  field.exit_keys = "\r";
+  return field;
+}
 
 // The schedule step: the lines above the page, then SchedulePage with the
 // defaults; leaves the times and (with numbers) the numbers in `schedule`.

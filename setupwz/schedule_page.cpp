@@ -9,7 +9,6 @@
 #include "line/schedules.h"
 #include "setupwz/pieces.h"
 #include "ui/buttons.h"
-#include "ui/line_editor.h"
 #include "ui/video.h"
 #include "ui/windows.h"
 
@@ -139,9 +138,9 @@ void SchedulePage(WizardState& s, bool numbers, int& weekend_start, int& weekend
       shown = weekday;
       weekday_shown = true;
     } else if (key == 12 && numbers) {
-      shown.number = PadOrCut(ui::EditLine(s.tk, shown.number, ui::kCursorAfterEnd, number_row + 2,
-                                           33, "", kPageColour, kNumberLength, kNumberLength,
-                                           kFieldColour, 250, "\r", "", "", false));
+      const ui::LineField field =
+          PageField(number_row + 2, 33, "", kNumberLength, kNumberLength, 250);
+      shown.number = PadOrCut(ui::EditLine(s.tk, shown.number, ui::kCursorAfterEnd, field));
     }
   } while (key != 11);
   (weekday_shown ? weekday : weekend) = shown;

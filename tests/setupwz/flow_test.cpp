@@ -44,7 +44,7 @@ class ModemSearch : public SetupwzRunTest, public ::testing::WithParamInterface<
 TEST_P(ModemSearch, FindsThePortWhoseModemAnswers) {
   const SearchCase& c = GetParam();
   ASSERT_EQ(Run(c.machine, RunSteps({{"search", c.search}})), 0) << Transcript();
-  EXPECT_EQ(CrLfLines(*File("PRIVATE.CFG"))[0], "COMPORT= " + std::to_string(c.port) + " ");
+  EXPECT_EQ(test::TextLines(*File("PRIVATE.CFG"))[0], "COMPORT= " + std::to_string(c.port) + " ");
   for (int n = 1; n <= 4; ++n) {
     EXPECT_EQ(Count("COM" + std::to_string(n) + " > AT\n"), c.at_counts[static_cast<std::size_t>(n - 1)])
         << "COM" << n;
@@ -63,9 +63,7 @@ TEST_F(SetupwzRunTest, FoundPageShowsThePortAndWaitsForContinueOnly) {
   // COM2 stays; the found button centred from row 8, Continue from row 12.
   EXPECT_EQ(found[5], FramedRow(32, "║ COM2 ║"));
   // Drawn pressed: single lines.
-  std::string top = "┌";
-  for (int i = 0; i < 67; ++i) top += "─";
-  EXPECT_EQ(found[7], FramedRow(6, top + "┐"));
+  EXPECT_EQ(found[7], FramedRow(6, "┌" + test::Repeat("─", 67) + "┐"));
   EXPECT_EQ(found[8], FramedRow(6, "│           I found your modem attached at this COM port.           │"));
   EXPECT_EQ(found[9], FramedRow(6, "│ You might want to write this down in case you need to know later. │"));
   EXPECT_EQ(found[12], FramedRow(34, "║ Continue ║"));
@@ -120,7 +118,7 @@ TEST_F(SetupwzRunTest, TimesTheNormalPatternFromATestCall) {
 
 TEST_F(SetupwzRunTest, KeyBeforeTheFirstBurstLeavesThePatternUntimed) {
   ASSERT_EQ(Run("", RunSteps({{"timing", {"S", "+5", "X", "!ring SS 3", "+20", "Q"}}})), 0);
-  const std::vector<std::string> lines = CrLfLines(*File("PRIVATE.CFG"));
+  const std::vector<std::string> lines = test::TextLines(*File("PRIVATE.CFG"));
   EXPECT_EQ(lines[60], "  86399  86399  86399  86399 ");
   EXPECT_EQ(Count("ATH1"), 0);
   EXPECT_EQ(Count("COM1 OPEN"), Count("COM1 CLOSE"));

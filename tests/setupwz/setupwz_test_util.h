@@ -4,16 +4,13 @@
 // read back afterwards.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +18,9 @@
 #include "platform/sim/sim.h"
 #include "setupwz/text_store.h"
 #include "setupwz/wizard.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/transcript.h"
 
 namespace tv::setupwz::testing {
 
@@ -89,22 +89,6 @@ inline std::string RunSteps(const std::map<std::string, Keys>& changed) {
   return Steps(all);
 }
 
-// Text split at CR LF; a last line without its line end is kept.
-inline std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 // The machine with its files or its printer replaced.
 inline Machine WithFiles(const Machine& m, Files& files) {
   return Machine{m.clock,   m.screen,   m.keyboard, m.mouse,    m.speaker, m.ports, files,
@@ -117,37 +101,18 @@ inline Machine WithPrinter(const Machine& m, Printer& printer) {
 
 // A row inside the main window's frame with the text from `column` on
 // (UTF-8, one glyph a character of the text).
-inline int Glyphs(const std::string& utf8) {
-  int n = 0;
-  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
 inline std::string FramedRow(int column, const std::string& text) {
   std::string row = "\xE2\x94\x82" + std::string(static_cast<std::size_t>(column - 2), ' ') + text;
-  const int used = column - 1 + Glyphs(text);
+  const int used = column - 1 + static_cast<int>(test::Glyphs(text).size());
   return row + std::string(static_cast<std::size_t>(std::max(0, 79 - used)), ' ') + "\xE2\x94\x82";
 }
 // The same for a text centred in the window.
 inline std::string CentredRow(const std::string& text) {
-  return FramedRow(41 - Glyphs(text) / 2, text);
+  return FramedRow(41 - static_cast<int>(test::Glyphs(text).size()) / 2, text);
 }
 
 class SetupwzRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("setupwz-" + std::to_string(::getpid()) + "-" +
-            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
-
   // Runs the program; `header` holds scenario lines before the steps
   // (ports, modem, cadences). Returns the exit code (124: the scenario ran
   // out of input).
@@ -156,7 +121,7 @@ class SetupwzRunTest : public ::testing::Test {
           std::vector<std::string> items = SetupwzTextItems(),
           const std::function<Machine(const Machine&)>& devices = nullptr) {
     sim = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\n" + header + steps,
-                                            (dir_ / "scenario").string());
+                                            Path("scenario").string());
     Machine machine = devices ? devices(sim->machine()) : sim->machine();
     try {
       return RunSetupwz(machine, std::move(items));
@@ -166,34 +131,21 @@ class SetupwzRunTest : public ::testing::Test {
   }
 
   std::optional<std::string> File(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    if (!std::filesystem::exists(Path(name))) return std::nullopt;
+    return test::FileBytes(Path(name).string());
   }
   void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    ASSERT_TRUE(test::WriteFileBytes(Path(name).string(), bytes));
   }
-  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  std::filesystem::path Path(const std::string& name) const { return scratch_.path() / name; }
   bool Has(const std::string& text) const { return Transcript().find(text) != std::string::npos; }
   const std::string& Transcript() const { return sim->transcript(); }
   std::string Row(int row) const { return sim->Row(row); }
-  // Rows of the n-th SCREEN dump of the transcript (from 1), "|" dropped.
+  // Rows of the n-th SCREEN of the transcript (from 1).
   std::vector<std::string> ScreenDump(int n) const {
-    std::istringstream in(Transcript());
-    std::string line;
-    int seen = 0;
-    std::vector<std::string> rows;
-    while (std::getline(in, line)) {
-      if (seen == n && rows.size() < 25 && !line.empty() && line[0] == '|') {
-        rows.push_back(line.substr(1));
-        continue;
-      }
-      if (seen == n && !rows.empty()) break;
-      if (line.size() > 13 && line.compare(13, std::string::npos, "SCREEN") == 0) ++seen;
-    }
-    return rows;
+    const auto screens = test::TranscriptScreens(Transcript());
+    return n <= static_cast<int>(screens.size()) ? screens[static_cast<std::size_t>(n - 1)]
+                                                 : std::vector<std::string>{};
   }
   int Count(const std::string& text) const {
     int n = 0;
@@ -204,11 +156,8 @@ class SetupwzRunTest : public ::testing::Test {
     return n;
   }
 
+  test::ScratchDirectory scratch_{"setupwz"};
   std::unique_ptr<sim::SimMachine> sim;
-
- private:
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
 };
 
 }  // namespace tv::setupwz::testing

@@ -184,7 +184,7 @@ TEST_P(WizardRuns, WriteTheFilesTheAnswersGive) {
   const auto cfg = File("PRIVATE.CFG");
   ASSERT_TRUE(cfg.has_value());
   EXPECT_EQ(cfg->substr(cfg->size() - 2), "\r\n");
-  const std::vector<std::string> lines = CrLfLines(*cfg);
+  const std::vector<std::string> lines = test::TextLines(*cfg);
   ASSERT_EQ(lines.size(), 66u);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i], expected[i]) << "PRIVATE.CFG line " << i + 1;
@@ -193,7 +193,7 @@ TEST_P(WizardRuns, WriteTheFilesTheAnswersGive) {
   const auto notes = File("NOTES.TV");
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(notes->find('\f'), std::string::npos);
-  const std::vector<std::string> note_lines = CrLfLines(*notes);
+  const std::vector<std::string> note_lines = test::TextLines(*notes);
   std::vector<NotesRecord> records = {kTitle};
   // In the store's order: forwarding, notify, private forwarding.
   for (const NotesRecord& r : {kForwardingNote, kNotifyNote, kPrivateNote}) {
@@ -246,8 +246,8 @@ TEST_F(SetupwzRunTest, PrivateConfigurationReadsAsTheAnswersRecord) {
   EXPECT_EQ(config.ring_timing_table[0][0], kUntrainedTiming);
   // Read and written again by TELVIG, only the forms of the day lines of
   // the sections that are off and the timing rows change.
-  const std::vector<std::string> again = CrLfLines(FormatConfiguration(config));
-  const std::vector<std::string> ours = CrLfLines(*File("PRIVATE.CFG"));
+  const std::vector<std::string> again = test::TextLines(FormatConfiguration(config));
+  const std::vector<std::string> ours = test::TextLines(*File("PRIVATE.CFG"));
   ASSERT_EQ(again.size(), ours.size());
   for (std::size_t i = 0; i < ours.size(); ++i) {
     if (ours[i].rfind(" 0  0  ", 0) == 0 || ours[i].rfind("  86399", 0) == 0) continue;
@@ -267,8 +267,8 @@ TEST_F(SetupwzRunTest, ReplacesAnOldFileWhole) {
   Put("PRIVATE.CFG", "old\r\n");
   Put("NOTES.TV", "old notes\r\n");
   ASSERT_EQ(Run("", RunSteps({})), 0);
-  EXPECT_EQ(CrLfLines(*File("PRIVATE.CFG")).size(), 66u);
-  EXPECT_EQ(CrLfLines(*File("NOTES.TV"))[0], kTitle.first_line);
+  EXPECT_EQ(test::TextLines(*File("PRIVATE.CFG")).size(), 66u);
+  EXPECT_EQ(test::TextLines(*File("NOTES.TV"))[0], kTitle.first_line);
 }
 
 }  // namespace
