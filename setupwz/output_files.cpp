@@ -179,8 +179,14 @@ void WriteNotes(WizardState& s, bool printer) {
     ReplaceFile(s.m, "NOTES.TV", text, kPlaceWriteNotes);
     return;
   }
+  // One printout: the job is handed over whole, form feed last, no line
+  // end after it. A refused hand-over keeps the job, so a retry prints it
+  // once more, whole.
+  Printer& printer = s.m.printer;
   try {
-    RetryDeviceIo(s.m, [&] { s.m.printer.Print(text + "\f"); });
+    RetryDeviceIo(s.m, [&] { printer.OpenJob(); });
+    RetryDeviceIo(s.m, [&] { printer.Print(text + "\f"); });
+    RetryDeviceIo(s.m, [&] { printer.CloseJob(); });
   } catch (const DosError& e) {
     throw DosError(e.number(), kPlacePrintNotes, e.what());
   }

@@ -294,30 +294,36 @@ TEST_P(DeviceErrors, NotesWrite) {
 INSTANTIATE_TEST_SUITE_P(Failures, DeviceErrors, ::testing::ValuesIn(kDevices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A printer that refuses a number of jobs with an error number, then
-// takes them.
+// A printer whose hand-overs fail with an error number a number of times
+// (for ever: -1), then are taken; what it took is kept.
 class FailingPrinter : public Printer {
  public:
   FailingPrinter(int number, int times) : number_(number), times_(times) {}
-  void Print(const std::string& text) override {
-    if (times_ > 0 || times_ < 0) {
+  void OpenJob() override { job_.clear(); }
+  void Print(const std::string& text) override { job_ += text; }
+  void CloseJob() override {
+    ++hand_overs;
+    if (times_ != 0) {
       if (times_ > 0) --times_;
       throw DosError(number_, 1, "not ready");
     }
-    printed += text;
+    printed += job_;
+    job_.clear();
   }
   std::string printed;
+  int hand_overs = 0;
 
  private:
   int number_;
   int times_;
+  std::string job_;
 };
 
-TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetriedANotReadyPrinterIsFatal) {
+TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetried) {
   struct Case {
     int number, failures, exit_code;
   };
-  for (const Case c : {Case{kDeviceIo, 2, 0}, Case{kPrinterNotReady, 1, 255}}) {
+  for (const Case c : {Case{kDeviceIo, 2, 0}, Case{kDeviceIo, -1, 255}}) {
     SCOPED_TRACE(c.number);
     std::filesystem::remove(Path("PRIVATE.CFG"));
     FailingPrinter printer(c.number, c.failures);
@@ -331,12 +337,14 @@ TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetriedANotReadyPrinterIsFatal) {
                   [&](const Machine& m) { return WithPrinter(m, printer); }),
               c.exit_code);
     if (c.exit_code == 0) {
+      EXPECT_EQ(printer.hand_overs, c.failures + 1);
       ASSERT_FALSE(printer.printed.empty());
       EXPECT_EQ(printer.printed.back(), '\f');
       EXPECT_EQ(printer.printed.substr(0, 35), "      T E L V I G I L   N O T E S\r\n");
       EXPECT_EQ(printer.printed.substr(printer.printed.size() - 3), "\r\n\f");
     } else {
-      EXPECT_NE(ScreenDump(1)[11].find("error 72 occurred in SETUPWZ at address 5302 to"),
+      EXPECT_EQ(printer.hand_overs, kDeviceRetries);
+      EXPECT_NE(ScreenDump(1)[11].find("error 57 occurred in SETUPWZ at address 5302 to"),
                 std::string::npos);
       EXPECT_FALSE(File("PRIVATE.CFG").has_value());
     }

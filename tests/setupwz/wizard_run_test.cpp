@@ -259,8 +259,26 @@ TEST_F(SetupwzRunTest, NotesToThePrinterEndWithAFormFeedAndWriteNoFile) {
   ASSERT_EQ(Run("", RunSteps({{"notes", {"P"}}})), 0);
   EXPECT_FALSE(File("NOTES.TV").has_value());
   EXPECT_TRUE(File("PRIVATE.CFG").has_value());
+  // One job: the notes' lines, then the form feed.
+  EXPECT_EQ(Count("PRINT JOB"), 1);
+  EXPECT_TRUE(Has("PRINT JOB\n14:00:4"));
   EXPECT_TRUE(Has("PRN       T E L V I G I L   N O T E S\n"));
   EXPECT_TRUE(Has("PRN or rename PRIVATE.CFG to LINEX.CFG.  Please read the manual.\n"));
+  const auto prn = test::LinesContaining(Transcript(), " PRN");
+  ASSERT_FALSE(prn.empty());
+  EXPECT_NE(Transcript().find(prn.back() + "\n14:00:"), std::string::npos);
+  EXPECT_EQ(Count("FORMFEED"), 1);
+}
+
+// A printer that is not ready ends the run on the fatal screen, before
+// PRIVATE.CFG.
+TEST_F(SetupwzRunTest, PrinterNotReadyIsFatal) {
+  ASSERT_EQ(Run("printer notready 1\n", RunSteps({{"notes", {"P", "+5", "screen", "X"}}})), 255);
+  EXPECT_EQ(Count("PRINTER NOT READY"), 1);
+  EXPECT_EQ(Count("PRINT JOB"), 0);
+  EXPECT_NE(ScreenDump(1)[11].find("error 72 occurred in SETUPWZ at address 5302 to"), std::string::npos);
+  EXPECT_FALSE(File("PRIVATE.CFG").has_value());
+  EXPECT_FALSE(File("NOTES.TV").has_value());
 }
 
 TEST_F(SetupwzRunTest, ReplacesAnOldFileWhole) {
