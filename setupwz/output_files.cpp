@@ -182,11 +182,11 @@ void WriteNotes(WizardState& s, bool printer) {
   // One printout: the job is handed over whole, form feed last, no line
   // end after it. A refused hand-over keeps the job, so a retry prints it
   // once more, whole.
-  Printer& printer = s.m.printer;
+  Printer& prn = s.m.printer;
   try {
-    RetryDeviceIo(s.m, [&] { printer.OpenJob(); });
-    RetryDeviceIo(s.m, [&] { printer.Print(text + "\f"); });
-    RetryDeviceIo(s.m, [&] { printer.CloseJob(); });
+    RetryDeviceIo(s.m, [&] { prn.OpenJob(); });
+    RetryDeviceIo(s.m, [&] { prn.Print(text + "\f"); });
+    RetryDeviceIo(s.m, [&] { prn.CloseJob(); });
   } catch (const DosError& e) {
     throw DosError(e.number(), kPlacePrintNotes, e.what());
   }

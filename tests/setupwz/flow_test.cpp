@@ -343,7 +343,7 @@ TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetried) {
       EXPECT_EQ(printer.printed.substr(0, 35), "      T E L V I G I L   N O T E S\r\n");
       EXPECT_EQ(printer.printed.substr(printer.printed.size() - 3), "\r\n\f");
     } else {
-      EXPECT_EQ(printer.hand_overs, kDeviceRetries);
+      EXPECT_EQ(printer.hand_overs, 10);
       EXPECT_NE(ScreenDump(1)[11].find("error 57 occurred in SETUPWZ at address 5302 to"),
                 std::string::npos);
       EXPECT_FALSE(File("PRIVATE.CFG").has_value());

@@ -259,15 +259,21 @@ TEST_F(SetupwzRunTest, NotesToThePrinterEndWithAFormFeedAndWriteNoFile) {
   ASSERT_EQ(Run("", RunSteps({{"notes", {"P"}}})), 0);
   EXPECT_FALSE(File("NOTES.TV").has_value());
   EXPECT_TRUE(File("PRIVATE.CFG").has_value());
-  // One job: the notes' lines, then the form feed.
+  // One job: the notes' 26 lines (title and timing note), then the form
+  // feed.
+  std::vector<std::string> job;
+  for (const std::string& line : test::TextLines(Transcript())) {
+    if (line.size() <= test::kStampWidth) continue;
+    const std::string what = line.substr(test::kStampWidth);
+    if (what == "PRINT JOB" || !job.empty()) job.push_back(what);
+    if (what == "FORMFEED") break;
+  }
+  ASSERT_EQ(job.size(), 1u + 26u + 1u);
+  EXPECT_EQ(job[1], "PRN       T E L V I G I L   N O T E S");
+  EXPECT_EQ(job[25], "PRN or rename PRIVATE.CFG to LINEX.CFG.  Please read the manual.");
+  EXPECT_EQ(job[26], "PRN");
+  EXPECT_EQ(job.back(), "FORMFEED");
   EXPECT_EQ(Count("PRINT JOB"), 1);
-  EXPECT_TRUE(Has("PRINT JOB\n14:00:4"));
-  EXPECT_TRUE(Has("PRN       T E L V I G I L   N O T E S\n"));
-  EXPECT_TRUE(Has("PRN or rename PRIVATE.CFG to LINEX.CFG.  Please read the manual.\n"));
-  const auto prn = test::LinesContaining(Transcript(), " PRN");
-  ASSERT_FALSE(prn.empty());
-  EXPECT_NE(Transcript().find(prn.back() + "\n14:00:"), std::string::npos);
-  EXPECT_EQ(Count("FORMFEED"), 1);
 }
 
 // A printer that is not ready ends the run on the fatal screen, before
