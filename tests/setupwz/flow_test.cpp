@@ -222,11 +222,7 @@ TEST_F(SetupwzRunTest, FatalScreenWaitsForAKey) {
 TEST_F(SetupwzRunTest, FileThatCannotBeCreatedIsFatalAndKeepsTheOldFile) {
   Put("PRIVATE.CFG", "old\r\n");
   std::filesystem::create_directory(Path("PRIVATE.$$$"));
-  Keys keys;
-  for (const auto& [page, page_keys] : kPages) {
-    if (page == "write") break;
-    keys.insert(keys.end(), page_keys.begin(), page_keys.end());
-  }
+  Keys keys = KeysBefore("write");
   for (const char* k : {"W", "screen", "X"}) keys.push_back(k);
   ASSERT_EQ(Run("", Steps(keys)), 255);
   EXPECT_EQ(ScreenDump(1)[6], CentredRow("An unrecoverable error has been detected with SETUPWZ."));
@@ -257,11 +253,7 @@ class DeviceErrors : public SetupwzRunTest, public ::testing::WithParamInterface
 TEST_P(DeviceErrors, NotesWrite) {
   const DeviceCase& c = GetParam();
   std::unique_ptr<FailingWrites> files;
-  Keys keys;
-  for (const auto& [page, page_keys] : kPages) {
-    if (page == "notes") break;
-    keys.insert(keys.end(), page_keys.begin(), page_keys.end());
-  }
+  Keys keys = KeysBefore("notes");
   for (const char* k : {"W", "+10", "screen", "X", "W", "E"}) keys.push_back(k);
   EXPECT_EQ(Run("", Steps(keys), SetupwzTextItems(),
                 [&](const Machine& m) {
@@ -327,11 +319,7 @@ TEST_F(SetupwzRunTest, PrinterDeviceErrorsAreRetried) {
     SCOPED_TRACE(c.number);
     std::filesystem::remove(Path("PRIVATE.CFG"));
     FailingPrinter printer(c.number, c.failures);
-    Keys keys;
-    for (const auto& [page, page_keys] : kPages) {
-      if (page == "notes") break;
-      keys.insert(keys.end(), page_keys.begin(), page_keys.end());
-    }
+    Keys keys = KeysBefore("notes");
     for (const char* k : {"P", "+10", "screen", "X", "W", "E"}) keys.push_back(k);
     ASSERT_EQ(Run("", Steps(keys), SetupwzTextItems(),
                   [&](const Machine& m) { return WithPrinter(m, printer); }),

@@ -77,6 +77,16 @@ inline const std::vector<std::pair<std::string, Keys>> kPages = {
     {"write", {"W", "E"}},
 };
 
+// The default keys of the pages before the named one.
+inline Keys KeysBefore(const std::string& page) {
+  Keys keys;
+  for (const auto& [name, page_keys] : kPages) {
+    if (name == page) break;
+    keys.insert(keys.end(), page_keys.begin(), page_keys.end());
+  }
+  return keys;
+}
+
 // The scenario steps of a run: the default keys with some pages' keys
 // replaced.
 inline std::string RunSteps(const std::map<std::string, Keys>& changed) {
