@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"AUTO", "TELVIGIL_DRIVE_A", "TELVIGIL_FORMAT", "COMSPEC", "man diskprep"}},
         OptionCase{"diskprep", {"--version"}, "diskprep" + kVersion, {}},
         OptionCase{"scripto", {"--help"}, "Usage: scripto", {"TV.BAT", "tv.sh", "INSTRUCT.TV", "TELVIGIL_PRN", "man scripto"}},
-        OptionCase{"scripto", {"--version"}, "scripto" + kVersion, {}}),
+        OptionCase{"scripto", {"--version"}, "scripto" + kVersion, {}},
+        OptionCase{"setupwz", {"--help"}, "Usage: setupwz", {"PRIVATE.CFG", "NOTES.TV", "TELVIGIL_COM1", "man setupwz"}},
+        OptionCase{"setupwz", {"--version"}, "setupwz" + kVersion, {}}),
     [](const auto& info) {
       std::string text = info.param.program;
       for (const std::string& a : info.param.arguments) text += " " + a;
@@ -164,7 +166,7 @@ class ProgramStart : public ::testing::Test {
 };
 
 TEST_F(ProgramStart, WithoutATerminalAFullScreenProgramSaysSoAndEnds) {
-  for (const std::string program : {"telvig", "scripto", "diskprep"}) {
+  for (const std::string program : {"telvig", "setupwz", "scripto", "diskprep"}) {
     SCOPED_TRACE(program);
     const Outcome r = RunFromShell({Program(program)}, {}, dir_);
     EXPECT_EQ(r.exit_code, 2);
