@@ -135,8 +135,6 @@ class LinuxInput {
   // standard input has something.
   bool WaitReadable(double seconds);
   bool HasKey() const { return !keys_.empty(); }
-  // Standard input has ended: no key will come.
-  bool AtEnd() const { return eof_; }
   int TakeKey();
   void Discard() { keys_.clear(); }
   // True once a mouse button was pressed or the mouse moved since the last
@@ -335,8 +333,6 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
 namespace signals {
 void Install();
 bool StopRequested();
-// As if a stop signal had come.
-void RequestStop();
 bool TakeResize();
 // A descriptor that becomes readable when a signal arrived.
 int WakeFd();

@@ -84,11 +84,6 @@ void Install() {
 
 bool StopRequested() { return g_stop != 0; }
 
-void RequestStop() {
-  g_stop = 1;
-  Wake();
-}
-
 bool TakeResize() {
   if (g_resize == 0) return false;
   g_resize = 0;
@@ -285,9 +280,6 @@ int LinuxKeyboard::ReadKey() {
     screen_.Present();
     input_.Pump();
     if (input_.HasKey()) return input_.TakeKey();
-    // A key wait that no one can ever answer (an unattended start whose
-    // input is gone) ends the program in order instead of holding it.
-    if (input_.AtEnd() && !Attended()) signals::RequestStop();
     // Asked to end from outside: Esc leads every screen back out.
     if (events_.StopRequested()) return kKeyEsc;
     input_.WaitReadable(60.0);

@@ -68,6 +68,10 @@ std::string ExitCodeReason(int code) {
   return "monitoring ended";
 }
 
+void JournalPortMissing(Machine& m, int port) {
+  m.journal.Report("COM" + std::to_string(port) + " not found: unattended monitoring cannot start (exit code 1)");
+}
+
 void JournalExit(Machine& m, int code) {
   m.journal.Report("exit code " + std::to_string(code) + ": " + ExitCodeReason(code));
 }

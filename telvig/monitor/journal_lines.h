@@ -27,6 +27,9 @@ void JournalExit(Machine& m, int code);
 // "monitoring ended: back to the main menu" / "... asked to stop (exit code 0)"
 void JournalEnd(Machine& m, bool stop_requested);
 
+// "COM1 not found: unattended monitoring cannot start"
+void JournalPortMissing(Machine& m, int port);
+
 // Why TELVIG ends with the code, as the exit-code table says.
 std::string ExitCodeReason(int code);
 

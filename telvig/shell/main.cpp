@@ -36,6 +36,7 @@ constexpr const char* kHelp =
     "  11-13, 11-39      the ring switch of /S: or /P:\n"
     "  251-253           the automatic abort of /AA:\n"
     "  255               the configuration abort: the day's abort time was reached\n"
+    "  1                 /G:M without a terminal, and the modem's port is missing\n"
     "  2                 no terminal to draw on (without /G:M)\n"
     "\n"
     "Files: LINEX.CFG (the configuration), LINEX.LOG (the call log, as configured),\n"

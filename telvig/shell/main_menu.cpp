@@ -51,6 +51,12 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
   const monitor::MonitorResult result = monitor::RunMonitor(m, state, panels);
   // The panels are gone with the screen the next cycle puts back.
   ui::ClearButtons(tk);
+  // Started unattended, with no one to use the menu: the program ends where
+  // it would go back to it, a missing modem port as a failure.
+  if (!result.end_program && !m.keyboard.Attended()) {
+    if (result.port_missing) monitor::JournalPortMissing(m, state.config.comport);
+    EndWithCode(m, state, result.port_missing ? monitor::kExitUnattendedPortMissing : 0);
+  }
   if (result.port_missing) {
     shell::ShowPortNotFound(m, state.config.comport, state.config.background_color);
   }

@@ -201,4 +201,15 @@ TEST_F(ProgramStart, UnattendedMonitoringRunsWithoutATerminalAndLeavesTheIntrodu
       << "the introduction is left for the next interactive start";
 }
 
+TEST_F(ProgramStart, UnattendedMonitoringWithoutItsModemPortEndsAsAFailure) {
+  // The modem's device is missing: the "not found" line would wait for a
+  // key that cannot come, and the menu after it for a choice.
+  const Outcome r = RunFromShell({Program("telvig"), "/G:M"},
+                                 {"XDG_STATE_HOME=" + (dir_ / "state").string(),
+                                  "TELVIGIL_COM1=" + (dir_ / "no-such-device").string()},
+                                 dir_, 0, 15.0);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_LT(r.seconds, 10.0);
+}
+
 }  // namespace
