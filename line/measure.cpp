@@ -6,6 +6,13 @@
 //
 // With an untrained home pattern the window is about a day; then a key
 // typed during the gap ends the call, so Alt-Q is not stuck behind it.
+//
+// The edges come from the modem's ring source: the ring-indicator line, or
+// the modem's cadence reports, whose edges carry their own times (a burst
+// start reported only with its end lies that burst's length back). What
+// follows the edges is the same for both. Caller-ID text that comes during
+// the call is read only when the call ends (or is taken), so reading it
+// never shifts an edge.
 
 #include "line/measure.h"
 
@@ -31,16 +38,16 @@ Gap WaitForBurst(Machine& m, Modem& modem, double window) {
   const bool keys_end_it = window > kLongWindow;
   for (;;) {
     const double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
-    const double at = WaitRingLine(m, modem, true, slice_end);
-    if (RingLineActive(m, modem)) return {true, at};
-    if (at >= deadline || m.clock.Now() >= deadline) return {false, at};
+    if (const std::optional<double> at = NextRingEdge(m, modem, true, slice_end)) return {true, *at};
+    const double at = m.clock.Now();
+    if (at >= deadline) return {false, at};
     if (keys_end_it && m.keyboard.KeyWaiting()) return {false, at};
   }
 }
 
 double WaitBurstEnd(Machine& m, Modem& modem) {
   m.clock.Sleep(0.1);
-  return WaitRingLine(m, modem, false, 1e18);
+  return *NextRingEdge(m, modem, false, 1e18);
 }
 
 }  // namespace
@@ -88,12 +95,20 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     call.pattern = ClassifyRing(setup.last_result, setup.table, setup.fallback, r1, p1, r2);
   };
 
-  const double start1 = m.clock.Now();
+  const double start1 = RingStartTime(m, modem);
+  // Text from before the call (results, an old packet) is not this call's.
+  ReadModemReports(m, modem);
+  TakeCallerId(modem.reports, start1);
+  const auto caller_id = [&] {
+    ReadModemReports(m, modem);
+    call.caller = TakeCallerId(modem.reports, start1);
+  };
   call.ring_count = 1;
   const double end1 = WaitBurstEnd(m, modem);
   call.ring1 = end1 - start1;
   if (setup.after_first_burst && !setup.after_first_burst(call)) {
     call.taken = true;
+    caller_id();
     return call;
   }
 
@@ -102,6 +117,7 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   if (!gap.burst) {
     if (setup.reclassify || call.pattern == 0) classify(call.ring1, start2 - end1, 0);
     call.pause1 = start2 - end1;
+    caller_id();
     return call;
   }
   call.ring_count = 2;
@@ -109,6 +125,7 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   call.pause1 = start2 - end1;
   call.ring2 = end2 - start2;
   classify(call.ring1, call.pause1, call.ring2);
+  caller_id();  // it came between the first two rings
   if (setup.after_second_burst && !setup.after_second_burst(call)) {
     call.taken = true;
     return call;
@@ -122,6 +139,9 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   // Classified again from the same values when ring-switch entries exist:
   // the result cannot change, but the last result is refreshed.
   if (setup.reclassify) classify(call.ring1, call.pause1, call.ring2);
+  // A packet late for burst 2 (an SS or SL ring's second burst comes
+  // before the silence that carries it) is still this call's.
+  if (!call.caller.known()) caller_id();
   return call;
 }
 

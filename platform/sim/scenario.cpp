@@ -230,6 +230,9 @@ class Parser {
     } else if (keyword == "MOUSE") {
       scenario_.mouse = YesNo(t, 1, "yes", "no");
       NoMore(t, 2);
+    } else if (keyword == "STATUSLINES") {
+      scenario_.status_lines = YesNo(t, 1, "yes", "no");
+      NoMore(t, 2);
     } else if (keyword == "FIRSTRUN") {
       scenario_.firstrun = YesNo(t, 1, "yes", "no");
       NoMore(t, 2);
@@ -275,7 +278,7 @@ class Parser {
     } else if (keyword == "AT") {
       At(t);
     } else {
-      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, at)");
+      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, cadence, at)");
     }
   }
 
@@ -313,7 +316,7 @@ class Parser {
           event.count < 1) {
         Fail("expected a ring count of 1 or more");
       }
-      NoMore(t, next + 2);
+      CallerId(t, next + 2, event);
     } else if (action == "KEY") {
       if (next >= t.size()) Fail("expected a key name");
       event.kind = EventKind::kKey;
@@ -370,6 +373,34 @@ class Parser {
       Fail("expected an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)");
     }
     scenario_.events.push_back(event);
+  }
+
+  // After a ring count: [from NUMBER ["NAME"]] [broken]. NUMBER is digits
+  // (blanks not allowed, "-" allowed), or P (private) or O (out of area).
+  void CallerId(const std::vector<Token>& t, std::size_t i, ScenarioEvent& event) const {
+    const char* const form = "expected from NUMBER [\"NAME\"] [broken] after the ring count";
+    if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "FROM") {
+      if (i + 1 >= t.size() || t[i + 1].quoted) Fail("expected a caller's number (digits, P or O) after from");
+      const std::string number = Upper(t[i + 1].text);
+      bool digits = number != "-";
+      for (char c : number) digits = digits && (std::isdigit(static_cast<unsigned char>(c)) || c == '-');
+      if (!digits && number != "P" && number != "O") {
+        Fail("expected a caller's number (digits, P or O) after from");
+      }
+      event.number = number;
+      i += 2;
+      if (i < t.size() && t[i].quoted) {
+        event.name = Utf8ToCp437(t[i].text);
+        if (event.name.empty() || event.name.size() > 15) Fail("expected a caller's name of 1-15 characters");
+        ++i;
+      }
+    }
+    if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "BROKEN") {
+      if (event.number.empty()) Fail("expected from NUMBER before broken");
+      event.broken = true;
+      ++i;
+    }
+    if (i < t.size()) Fail(form);
   }
 
   void Finish() {

@@ -10,6 +10,7 @@
 // timing (table unchanged) and, in the search, the step that goes on with
 // the next port.
 
+#include <optional>
 #include <string>
 
 #include "line/config.h"
@@ -64,16 +65,19 @@ bool TakeKey(Machine& m) {
 // stopped and no edge came in time. t is the clock at the edge.
 bool NextEdge(Machine& m, line::Modem& modem, bool active, double& t) {
   m.clock.Sleep(kSettle);
-  t = line::WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
-  return line::RingLineActive(m, modem) == active;
+  const std::optional<double> edge = line::NextRingEdge(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
+  if (edge) t = *edge;
+  return edge.has_value();
 }
 
 // The measurement proper, on an open port; the row changes only when the
 // whole call was timed.
 void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pattern) {
   line::ResetModem(m, modem, state.config.modem_init_string);
+  const std::string source = line::ChooseRingSource(m, modem, state.line_settings.ring_source);
+  if (!source.empty() && m.background != nullptr) m.background->Notice(source);
   m.clock.Sleep(2.0);
-  line::SendCommand(m, modem, "ATE0Q1");
+  line::SendCommand(m, modem, line::EchoOffText(modem));
   line::DiscardModemInput(m, modem);
 
   // A ring already in progress is let pass; then wait for the test call.
@@ -86,14 +90,14 @@ void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pat
     if (TakeKey(m)) return;
     if (line::RingLineActive(m, modem)) break;
     if (m.events.StopRequested()) throw ui::StopRequest{};
-    m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
+    line::WaitInputOrRing(m, modem, m.clock.Now() + 60.0);
     // Clicks are not a way out here; drop them so that none acts on the
     // menu afterwards.
     m.mouse.TakeMotion();
     for (int button = 0; button < 3; ++button) m.mouse.TakePressCount(button);
   }
 
-  double t[5] = {m.clock.Now(), 0, 0, 0, 0};
+  double t[5] = {line::RingStartTime(m, modem), 0, 0, 0, 0};
   bool complete = true;
   for (int edge = 1; edge <= 4 && complete; ++edge) {
     complete = NextEdge(m, modem, edge % 2 == 0, t[edge]);
