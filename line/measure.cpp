@@ -32,9 +32,12 @@ struct Gap {
   double end = 0;      // when the wait ended
 };
 
-Gap WaitForBurst(Machine& m, Modem& modem, double window) {
+// `late`: how long after the end of the last burst it was seen (a reported
+// edge can be seen after the settle wait that the ring line has before it);
+// the window counts from the edge all the same.
+Gap WaitForBurst(Machine& m, Modem& modem, double window, double late) {
   m.clock.Sleep(0.1);
-  const double deadline = m.clock.Now() + window;
+  const double deadline = m.clock.Now() - late + window;
   const bool keys_end_it = window > kLongWindow;
   for (;;) {
     const double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
@@ -45,9 +48,16 @@ Gap WaitForBurst(Machine& m, Modem& modem, double window) {
   }
 }
 
-double WaitBurstEnd(Machine& m, Modem& modem) {
+struct BurstEnd {
+  double time = 0;
+  double late = 0;  // seen this long after it (0 for the ring line)
+};
+
+BurstEnd WaitBurstEnd(Machine& m, Modem& modem) {
   m.clock.Sleep(0.1);
-  return *NextRingEdge(m, modem, false, 1e18);
+  const double end = *NextRingEdge(m, modem, false, 1e18);
+  const double late = modem.ring_source == RingSource::kReports ? std::max(0.0, m.clock.Now() - end) : 0.0;
+  return {end, late};
 }
 
 }  // namespace
@@ -104,7 +114,8 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     call.caller = TakeCallerId(modem.reports, start1);
   };
   call.ring_count = 1;
-  const double end1 = WaitBurstEnd(m, modem);
+  const BurstEnd burst1 = WaitBurstEnd(m, modem);
+  const double end1 = burst1.time;
   call.ring1 = end1 - start1;
   if (setup.after_first_burst && !setup.after_first_burst(call)) {
     call.taken = true;
@@ -112,7 +123,7 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     return call;
   }
 
-  Gap gap = WaitForBurst(m, modem, setup.window);
+  Gap gap = WaitForBurst(m, modem, setup.window, burst1.late);
   const double start2 = gap.end;
   if (!gap.burst) {
     if (setup.reclassify || call.pattern == 0) classify(call.ring1, start2 - end1, 0);
@@ -121,9 +132,9 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     return call;
   }
   call.ring_count = 2;
-  const double end2 = WaitBurstEnd(m, modem);
+  BurstEnd last = WaitBurstEnd(m, modem);
   call.pause1 = start2 - end1;
-  call.ring2 = end2 - start2;
+  call.ring2 = last.time - start2;
   classify(call.ring1, call.pause1, call.ring2);
   caller_id();  // it came between the first two rings
   if (setup.after_second_burst && !setup.after_second_burst(call)) {
@@ -131,10 +142,10 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     return call;
   }
   for (;;) {
-    gap = WaitForBurst(m, modem, setup.window);
+    gap = WaitForBurst(m, modem, setup.window, last.late);
     if (!gap.burst) break;
     ++call.ring_count;
-    WaitBurstEnd(m, modem);
+    last = WaitBurstEnd(m, modem);
   }
   // Classified again from the same values when ring-switch entries exist:
   // the result cannot change, but the last result is refreshed.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/devices.h"
@@ -27,7 +28,9 @@ constexpr double kLookInterval = 1.0;
 constexpr std::size_t kFailuresShown = 5;
 
 std::string SecondsText(double seconds) {
-  return std::to_string(static_cast<long>(seconds + 0.5)) + " s";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
 }
 
 }  // namespace
