@@ -203,6 +203,13 @@ void LinuxBackground::Notice(const std::string& text) {
   if (std::find(notices_.begin(), notices_.end(), text) == notices_.end()) notices_.push_back(text);
 }
 
+bool LinuxBackground::NoticeAbout(const std::string& word) const {
+  return std::any_of(notices_.begin(), notices_.end(), [&](const std::string& notice) {
+    return notice.compare(0, word.size(), word) == 0 &&
+           (notice.size() == word.size() || notice[word.size()] == ':' || notice[word.size()] == ' ');
+  });
+}
+
 std::vector<std::string> LinuxBackground::EndOfRunLines() const {
   std::vector<std::string> lines = notices_;
   for (std::size_t i = 0; i < all_failures_.size() && i < kFailuresShown; ++i) {

@@ -37,6 +37,8 @@ class LinuxBackground : public Background {
   // What the user is told when the program ends: the notices, then the
   // failures (the first few and a count of the rest).
   std::vector<std::string> EndOfRunLines() const;
+  // A notice starts with the word (e.g. "COM1").
+  bool NoticeAbout(const std::string& word) const;
 
  private:
   struct Running {

@@ -429,6 +429,8 @@ LinuxMachine::~LinuxMachine() {
   terminal::RestoreModes();
   // Said after the screen is back, so that it stays readable.
   for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
+    // The ring source said what became of such a port already.
+    if (impl_->background.NoticeAbout(port.substr(0, port.find(' ')))) continue;
     std::fprintf(stderr, "Telvigil: %s has no modem-status lines; a ring cannot be seen there.\n",
                  port.c_str());
   }
