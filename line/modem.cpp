@@ -366,7 +366,10 @@ bool RingLineActive(Machine& m, Modem& modem) {
   if (modem.ring_source == RingSource::kReports) {
     ModemReports& r = modem.reports;
     ReadModemReports(m, modem);
-    if (!r.active && !r.edges.empty() && r.edges.front().active) TakeEdge(r);
+    // An edge to the state already taken changes nothing (a burst whose
+    // start was dropped as too old); a burst start is taken here.
+    while (!r.edges.empty() && r.edges.front().active == r.active) r.edges.pop_front();
+    if (!r.active && !r.edges.empty()) TakeEdge(r);
     return r.active;
   }
   return WithPort(m, modem, [&] { return m.ports.Status(modem.port).ring; });

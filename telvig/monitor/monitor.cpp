@@ -20,6 +20,7 @@
 
 #include "line/schedules.h"
 #include "telvig/monitor/call_log.h"
+#include "telvig/monitor/event_command.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/port_message.h"
@@ -86,6 +87,7 @@ struct Run {
   RingTimingRows table{};  // the configuration's, in seconds
   double window = 0;       // EndOfCallWindow
   CallLogSettings log;
+  EventContext events;     // TELVIGIL_ON_EVENT
 };
 
 bool Shown(const Run& run, Panel panel) { return run.s.shown[static_cast<int>(panel)]; }
@@ -123,6 +125,8 @@ std::string Letter(const Run& run) { return std::string(1, DialLetter(run.modem.
   // Chosen before the port and the log close, so that a failure on the way
   // out still ends with it.
   run.state.exit_code = code;
+  const char* reason = code == 255 ? "configuration abort" : code > 250 ? "automatic abort" : "ring switch";
+  ReportEvent(run.m, run.events, "abort", {{"TELVIGIL_EXIT_CODE", std::to_string(code)}, {"TELVIGIL_REASON", reason}});
   throw EndProgram{code};
 }
 
@@ -143,7 +147,11 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   m.clock.Sleep(da + 0.25);
   Line(run, panel, 3, std::string(14, ' '));
   Line(run, panel, 4, "   O F F   ");
-  if (!on) return;
+  const char* kind = panel == Panel::kPrivate ? "private" : "scheduled";
+  if (!on) {
+    ReportEvent(m, run.events, "forwarding", {{"TELVIGIL_FORWARDING", "off"}, {"TELVIGIL_FORWARDING_KIND", kind}});
+    return;
+  }
   const std::string number = TodayNumber(run.config.forward_schedule, Weekday(run));
   for (int step = 1; step <= 2; ++step) {
     SendCommand(m, run.modem, (tone ? "ATDT72#" : "ATDP72,,") + number);
@@ -156,6 +164,8 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   Line(run, panel, 3, std::string(17, ' '));
   Line(run, panel, 4, "     O N      ");
   DiscardModemInput(m, run.modem);
+  ReportEvent(m, run.events, "forwarding",
+              {{"TELVIGIL_FORWARDING", "on"}, {"TELVIGIL_FORWARDING_KIND", kind}, {"TELVIGIL_NUMBER", number}});
 }
 
 bool ForwardWindow(const Run& run) {
@@ -317,6 +327,7 @@ void NotifyPass(Run& run) {
     const double deadline = Now(run) + 3.0 + 0.6 * static_cast<double>(dial.size());
     SendCommand(m, run.modem, dial);
     std::string collected = CollectModemText(m, run.modem, "BUSY", deadline);
+    const bool busy_heard = collected.find("BUSY") != std::string::npos;
     if (s.notify_attempts < run.config.minimum_notify_attempts) collected = "BUSY";
     // At or past the maximum (a file may hold a maximum below the minimum).
     if (s.notify_attempts >= run.config.maximum_notify_attempts) collected = "X";
@@ -325,6 +336,11 @@ void NotifyPass(Run& run) {
       // As wide as "PENDING", which a shorter text would leave half visible.
       Line(run, Panel::kNotify, 4, "  O N  ");
     }
+    const char* result = s.notify_pending ? (busy_heard ? "busy" : "repeat") : (busy_heard ? "given up" : "delivered");
+    ReportEvent(m, run.events, "notify",
+                {{"TELVIGIL_RESULT", result},
+                 {"TELVIGIL_ATTEMPT", std::to_string(s.notify_attempts)},
+                 {"TELVIGIL_NUMBER", TodayNumber(run.config.notify_schedule, Weekday(run))}});
     m.clock.Sleep(0.2);
     return;
   }
@@ -392,6 +408,9 @@ void WakeUpCall(Run& run) {
   // Calls are placed from the day's on time until its off time has passed.
   if (!s.wake_up_armed || day.off == 0 || s.now > day.off || s.now < day.on) return;
   Line(run, Panel::kWakeUp, 4, "in PROGRESS");
+  ReportEvent(m, run.events, "wakeup",
+              run.state.local_alarm ? EventFacts{{"TELVIGIL_LOCAL_ALARM", "yes"}}
+                                    : EventFacts{{"TELVIGIL_NUMBER", day.number}});
   if (run.state.local_alarm) {
     RingSpeaker(m, 230);
   } else {
@@ -490,11 +509,14 @@ void SchedulerPass(Run& run) {
 
 void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call) {
   if (call.ring_count < 1) return;
+  ReportEvent(run.m, run.events, "call",
+              CallFacts(call, AnsweringMachineCall(run, call.ring_count),
+                        answer_beep_hangup_call ? "answer-beep-hangup" : ""));
   RingSwitch(run, call);
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.log, answer_beep_hangup_call, call.ring_count);
-  WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count);
+  WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count, call.caller);
   NotifyTrigger(run, call);
 }
 
@@ -516,7 +538,11 @@ void Ringing(Run& run) {
     return true;
   };
   const CallMeasurement call = MeasureCall(run.m, run.modem, setup);
-  if (!call.taken) EndOfCall(run, call, answer_beep_hangup_call);
+  if (!call.taken) {
+    EndOfCall(run, call, answer_beep_hangup_call);
+  } else {
+    ReportEvent(run.m, run.events, "call", CallFacts(call, false, "three-way"));
+  }
 }
 
 void HandleCode(Run& run, int code) {
@@ -596,8 +622,9 @@ void WaitForSomething(Run& run) {
   double due = s.next_pass;
   if (!s.blanked) due = std::min(due, s.last_input + kBlankAfter + kJustAfter);
   if (s.three_way_state != 0) due = std::min(due, ThreeWayDue(run));
+  if (run.m.background != nullptr) due = std::min(due, Now(run) + run.m.background->SecondsUntilDue());
   if (due <= Now(run)) return;
-  run.m.events.WaitInput(due, run.modem.port);
+  WaitInputOrRing(run.m, run.modem, due);
 }
 
 void LoopTurn(Run& run) {
@@ -605,6 +632,7 @@ void LoopTurn(Run& run) {
   Machine& m = run.m;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
   if (RingLineActive(m, run.modem)) Ringing(run);
+  if (m.background != nullptr) m.background->Tend();
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   const bool moved = m.mouse.TakeMotion();
@@ -708,7 +736,7 @@ struct PortCloser {
 }  // namespace
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
-  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, {}, 0, CallLogSettings{}};
+  Run run{m, state, state.config, panels, Modem{}, MonitorState{}, {}, 0, CallLogSettings{}, EventContext{}};
   Configuration& c = state.config;
   MonitorState& s = run.s;
 
@@ -741,6 +769,10 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   PortCloser closer{run};
   try {
     ResetModem(m, run.modem, c.modem_init_string);
+    run.modem.keep_results = state.line_settings.caller_id;
+    const std::string source = ChooseRingSource(m, run.modem, state.line_settings.ring_source);
+    if (!source.empty() && m.background != nullptr) m.background->Notice(source);
+    run.events = {state.line_settings.on_event, run.modem.ring_source};
     SetMonitorMode(m, run.modem);
     for (int p = 0; p < 3; ++p) {
       for (int k = 0; k < 4; ++k) run.table[p][k] = c.ring_timing_table[p][k];
@@ -752,6 +784,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     run.log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
     run.log.reset_log_file = c.reset_log_file;
     run.log.file_name = c.log_file_name;
+    run.log.caller_id = state.line_settings.caller_id_in_log;
     if (LogsCalls(run.log)) PrepareCallLog(m, run.log);
 
     DiscardModemInput(m, run.modem);

@@ -82,13 +82,19 @@ void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pat
 
   // A ring already in progress is let pass; then wait for the test call.
   // A key leaves without changing anything.
+  const double listening = m.clock.Now();
   while (line::RingLineActive(m, modem)) {
     if (TakeKey(m)) return;
     line::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
   }
   for (;;) {
     if (TakeKey(m)) return;
-    if (line::RingLineActive(m, modem)) break;
+    if (line::RingLineActive(m, modem)) {
+      if (line::RingStartTime(m, modem) >= listening) break;
+      // A burst the modem reported only as it ended began before: let it pass too.
+      line::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
+      continue;
+    }
     if (m.events.StopRequested()) throw ui::StopRequest{};
     line::WaitInputOrRing(m, modem, m.clock.Now() + 60.0);
     // Clicks are not a way out here; drop them so that none acts on the
