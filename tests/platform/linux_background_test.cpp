@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,16 +83,17 @@ TEST_F(BackgroundTest, FailuresAreToldOnceAndKeptForTheEnd) {
   background.Start({{dir_ + "/missing"}, {}});
   background.Start({{"true"}, {}});
   background.Drain(5.0);
-  const std::vector<std::string> failures = background.TakeFailures();
+  std::vector<std::string> failures = background.TakeFailures();
+  std::sort(failures.begin(), failures.end());  // told in the order they ended
   ASSERT_EQ(failures.size(), 2u);
-  EXPECT_EQ(failures[0], "false: ended with exit status 1");
-  EXPECT_EQ(failures[1], dir_ + "/missing: could not be started (No such file or directory)");
+  EXPECT_EQ(failures[0], dir_ + "/missing: could not be started (No such file or directory)");
+  EXPECT_EQ(failures[1], "false: ended with exit status 1");
   EXPECT_TRUE(background.TakeFailures().empty());
   background.Notice("COM1: ring cadence from the modem's reports (AT+VDR=1,0)");
   const std::vector<std::string> end = background.EndOfRunLines();
   ASSERT_EQ(end.size(), 3u);
   EXPECT_EQ(end[0], "COM1: ring cadence from the modem's reports (AT+VDR=1,0)");
-  EXPECT_EQ(end[1], "event command false: ended with exit status 1");
+  EXPECT_NE(std::find(end.begin(), end.end(), "event command false: ended with exit status 1"), end.end());
 }
 
 TEST_F(BackgroundTest, NoMoreThanTheBoundRunAtOnceAndTheQueueIsShort) {
