@@ -16,7 +16,19 @@ struct Cadence {
   double Cycle() const;
 };
 
-enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal };
+// Drives of the simulated PC: "drive A folder PATH", "drive A image PATH",
+// "drive C none", "notready A N", "comspec PATH"; "at TIME drive ..." puts
+// another disk in a drive.
+enum class DriveKind { kNone, kFolder, kImage };
+
+struct ScenarioDrive {
+  char letter = 'C';
+  DriveKind kind = DriveKind::kNone;
+  std::string path;   // relative to the current directory unless absolute
+  int not_ready = 0;  // the next checks that find no disk
+};
+
+enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal, kDrive };
 
 struct ScenarioEvent {
   double time = 0;   // continuing seconds since the midnight before start
@@ -35,6 +47,7 @@ struct ScenarioEvent {
   std::string number;
   std::string name;
   bool broken = false;
+  ScenarioDrive drive;          // the disk a drive gets
 };
 
 struct Scenario {
@@ -52,6 +65,11 @@ struct Scenario {
   bool status_lines = true;  // "statuslines no": the modem port has none (many USB modems)
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
+  // Drives (C: is the current directory unless a statement says otherwise)
+  // and the command interpreter COMSPEC names ("" for none).
+  std::vector<ScenarioDrive> drives{{'C', DriveKind::kFolder, ".", 0}};
+  std::string comspec;
+  const ScenarioDrive* FindDrive(char letter) const;
 
   const Cadence* FindCadence(const std::string& name) const;
   bool IsLineEvent(const ScenarioEvent& event) const;

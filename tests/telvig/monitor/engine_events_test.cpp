@@ -45,7 +45,7 @@ TEST_F(EventsTest, CallForwardingAndNotificationGiveTheirFacts) {
   TelvigState state = Features({"/usr/local/bin/on-event", "--line", "1"});
   const Outcome outcome = Run(kScenario, state);
   const std::string tail = " TELVIGIL_RING_SOURCE=\"line\"";
-  EXPECT_THAT(TranscriptLines(outcome.transcript, " EVENT "),
+  EXPECT_THAT(LinesContaining(outcome.transcript, " EVENT "),
               ::testing::ElementsAre(
                   "14:00:54.600 EVENT /usr/local/bin/on-event --line 1 TELVIGIL_EVENT=\"call\" "
                   "TELVIGIL_PATTERN=\"LL\" TELVIGIL_BURSTS=\"4\" TELVIGIL_RINGS=\"4\" "
@@ -60,7 +60,7 @@ TEST_F(EventsTest, CallForwardingAndNotificationGiveTheirFacts) {
                                    ::testing::StartsWith("14:06:"))))
       << outcome.transcript;
   // The notification: delivered at the first attempt, to today's number.
-  EXPECT_THAT(TranscriptLines(outcome.transcript, " EVENT ")[1],
+  EXPECT_THAT(LinesContaining(outcome.transcript, " EVENT ")[1],
               ::testing::HasSubstr(" TELVIGIL_EVENT=\"notify\" TELVIGIL_RESULT=\"delivered\" TELVIGIL_ATTEMPT=\"1\" "
                                    "TELVIGIL_NUMBER=\"5557777\" TELVIGIL_TIME"));
 }
@@ -73,7 +73,7 @@ TEST_F(EventsTest, WakeUpAndAbortGiveTheirFacts) {
   state.ring_switch_entries = {{2, 1, true}};
   const Outcome outcome = Run(
       "start 1996-07-04 14:00:00\nlimit 1996-07-04 14:08:00\nat 14:03:00 ring LL 2\n", state);
-  const std::vector<std::string> events = TranscriptLines(outcome.transcript, " EVENT ");
+  const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
   ASSERT_EQ(events.size(), 3u) << outcome.transcript;
   EXPECT_THAT(events[0], ::testing::HasSubstr(" TELVIGIL_EVENT=\"wakeup\" TELVIGIL_NUMBER=\"5550123\" TELVIGIL_TIME"));
   EXPECT_THAT(events[1], ::testing::HasSubstr(" TELVIGIL_EVENT=\"call\" TELVIGIL_PATTERN=\"LL\" TELVIGIL_BURSTS=\"2\""));
@@ -85,7 +85,7 @@ TEST_F(EventsTest, WakeUpAndAbortGiveTheirFacts) {
 TEST_F(EventsTest, NoCommandNoEvents) {
   TelvigState state = Features({});
   const Outcome outcome = Run(kScenario, state);
-  EXPECT_TRUE(TranscriptLines(outcome.transcript, " EVENT ").empty());
+  EXPECT_TRUE(LinesContaining(outcome.transcript, " EVENT ").empty());
 }
 
 std::string Script(const std::string& name, const std::string& body) {

@@ -35,7 +35,7 @@ class LineSourcesTest : public EngineTest {
   Result RunWith(const std::string& extra, TelvigState state) {
     const Outcome outcome = Run("start 1996-07-04 14:00:00\n" + extra + kCalls, state);
     Result r{ReadFile("LINEX.LOG"), {}, outcome.transcript};
-    for (std::string line : TranscriptLines(outcome.transcript, " EVENT ")) {
+    for (std::string line : LinesContaining(outcome.transcript, " EVENT ")) {
       // The source is the one thing that differs.
       const std::size_t at = line.find(" TELVIGIL_RING_SOURCE=");
       r.events.push_back(line.substr(0, at));
@@ -58,25 +58,25 @@ TEST_F(LineSourcesTest, BothSourcesLogAndReportTheSameCalls) {
   EXPECT_EQ(reports.events, line.events);
   ASSERT_EQ(line.events.size(), 5u);
   // The ring line as on DOS; the reports asked for and quiet mode left off.
-  EXPECT_EQ(TranscriptLines(line.transcript, "AT+VDR").size(), 0u);
-  EXPECT_EQ(TranscriptLines(line.transcript, "COM1 > ATX4S0=0E0Q1").size(), 6u);
-  EXPECT_EQ(TranscriptLines(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
-  EXPECT_EQ(TranscriptLines(reports.transcript, "COM1 > ATX4S0=0E0Q0").size(), 6u);
-  EXPECT_EQ(TranscriptLines(reports.transcript, "NOTICE COM1: ring cadence from the modem's reports (AT+VDR=1,0)").size(), 1u);
-  EXPECT_EQ(TranscriptLines(line.transcript, "NOTICE").size(), 0u);
+  EXPECT_EQ(LinesContaining(line.transcript, "AT+VDR").size(), 0u);
+  EXPECT_EQ(LinesContaining(line.transcript, "COM1 > ATX4S0=0E0Q1").size(), 6u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > ATX4S0=0E0Q0").size(), 6u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "NOTICE COM1: ring cadence from the modem's reports (AT+VDR=1,0)").size(), 1u);
+  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE").size(), 0u);
 }
 
 TEST_F(LineSourcesTest, ASettingChoosesTheSource) {
   TelvigState forced = LogAll();
   forced.line_settings.ring_source = RingSourceSetting::kReports;
   const Result reports = RunWith("", forced);
-  EXPECT_EQ(TranscriptLines(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
   TelvigState line_only = LogAll();
   line_only.line_settings.ring_source = RingSourceSetting::kLine;
   // Without status lines and without reports no ring is seen at all.
   const Result blind = RunWith("statuslines no\n", line_only);
   EXPECT_EQ(blind.log, "");
-  EXPECT_EQ(TranscriptLines(blind.transcript, "AT+VDR").size(), 0u);
+  EXPECT_EQ(LinesContaining(blind.transcript, "AT+VDR").size(), 0u);
   EXPECT_EQ(reports.log, RunWith("", LogAll()).log);
 }
 
@@ -115,7 +115,7 @@ TEST_F(LineSourcesTest, CallerIdInTheLogOnlyWhenAskedFor) {
       std::string expected;
       for (int i = 0; i < 5; ++i) expected += usual[i] + c.suffix[i] + "\r\n";
       EXPECT_EQ(ReadFile("LINEX.LOG"), expected);
-      const std::vector<std::string> events = TranscriptLines(outcome.transcript, " EVENT ");
+      const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
       ASSERT_EQ(events.size(), 5u);
       // The event has the caller ID whenever the modem sent it.
       const bool sent = c.caller_id || !status_lines;
