@@ -63,6 +63,7 @@ struct Scenario {
   std::vector<int> ports{1, 2};
   int modem_port = 1;     // 0: none
   bool status_lines = true;  // "statuslines no": the modem port has none (many USB modems)
+  int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
   // Drives (C: is the current directory unless a statement says otherwise)
