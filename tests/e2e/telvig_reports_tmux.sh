@@ -18,16 +18,7 @@ printf '#!/bin/sh\nenv | grep "^TELVIGIL_" | sort >"%s/seen.$TELVIGIL_EVENT.$$"\
 chmod +x hook.sh
 
 use_tmux telvig-reports
-finish() { exit $status; }
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    finish
-  fi
-}
-
-tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
+start_shell || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn TELVIGIL_CALLER_ID=log TELVIGIL_ON_EVENT=$tmp/hook.sh '$bin' /G:M 2>err.txt; echo rc=\$?" Enter
 
 step 'M O N I T O R I N G' 10 "monitoring screen not shown"
