@@ -41,8 +41,9 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   m.clock.Sleep(da + 0.25);
   Line(run, panel, 3, std::string(14, ' '));
   Line(run, panel, 4, "   O F F   ");
+  const char* kind = panel == Panel::kPrivate ? "private" : "scheduled";
   if (!on) {
-    JournalForwarding(m, panel, false, "");
+    ReportEvent(m, run.events, "forwarding", {{"TELVIGIL_FORWARDING", "off"}, {"TELVIGIL_FORWARDING_KIND", kind}});
     return;
   }
   const std::string number = TodayNumber(run.config.forward_schedule, Weekday(run));
@@ -56,8 +57,9 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   }
   Line(run, panel, 3, std::string(17, ' '));
   Line(run, panel, 4, "     O N      ");
-  JournalForwarding(m, panel, true, number);
   DiscardModemInput(m, run.modem);
+  ReportEvent(m, run.events, "forwarding",
+              {{"TELVIGIL_FORWARDING", "on"}, {"TELVIGIL_FORWARDING_KIND", kind}, {"TELVIGIL_NUMBER", number}});
 }
 
 void ScheduledForwarding(Run& run) {

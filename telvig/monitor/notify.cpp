@@ -3,14 +3,11 @@
 #include "line/schedules.h"
 
 namespace tv::monitor::engine {
-namespace {
 
 bool AnsweringMachineCall(const Run& run, int ring_count) {
   const int rings = run.config.answering_machine_answers_on_ring_count;
   return rings >= 1 && ring_count == rings;
 }
-
-}  // namespace
 
 void NotifyTrigger(Run& run, const CallMeasurement& call) {
   LiveState& live = run.live;
@@ -28,22 +25,27 @@ void NotifyPass(Run& run) {
     if (!CheckDialTone(m, run.modem)) return;  // line busy or dead: next pass
     ++live.notify_attempts;
     m.clock.Sleep(0.5);
-    const std::string number = TodayNumber(run.config.notify_schedule, Weekday(run));
-    const std::string dial = "ATQD" + Letter(run) + number + run.config.notify_message;
+    const std::string dial = "ATQD" + Letter(run) +
+                             TodayNumber(run.config.notify_schedule, Weekday(run)) +
+                             run.config.notify_message;
     const double deadline = Now(run) + 3.0 + 0.6 * static_cast<double>(dial.size());
     SendCommand(m, run.modem, dial);
-    const std::string reply = CollectModemText(m, run.modem, "BUSY", deadline);
-    std::string collected = reply;
+    std::string collected = CollectModemText(m, run.modem, "BUSY", deadline);
+    const bool busy_heard = collected.find("BUSY") != std::string::npos;
     if (live.notify_attempts < run.config.minimum_notify_attempts) collected = "BUSY";
     // At or past the maximum (a file may hold a maximum below the minimum).
-    const bool last = live.notify_attempts >= run.config.maximum_notify_attempts;
-    if (last) collected = "X";
+    if (live.notify_attempts >= run.config.maximum_notify_attempts) collected = "X";
     if (collected.find("BUSY") == std::string::npos) {
       live.notify_pending = false;
       // As wide as "PENDING", which a shorter text would leave half visible.
       Line(run, Panel::kNotify, 4, "  O N  ");
     }
-    JournalNotify(m, number, live.notify_attempts, reply, live.notify_pending, last);
+    const char* result =
+        live.notify_pending ? (busy_heard ? "busy" : "repeat") : (busy_heard ? "given up" : "delivered");
+    ReportEvent(m, run.events, "notify",
+                {{"TELVIGIL_RESULT", result},
+                 {"TELVIGIL_ATTEMPT", std::to_string(live.notify_attempts)},
+                 {"TELVIGIL_NUMBER", TodayNumber(run.config.notify_schedule, Weekday(run))}});
     m.clock.Sleep(0.2);
     return;
   }

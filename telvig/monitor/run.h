@@ -9,7 +9,7 @@
 #include "platform/machine.h"
 #include "telvig/telvig_state.h"
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/journal_lines.h"
+#include "telvig/monitor/event_command.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/status_panels.h"
@@ -90,6 +90,7 @@ struct Run {
   RingTimingRows ring_timing{};    // the configuration's, in seconds
   double end_of_call_window = 0;   // EndOfCallWindow
   CallLogSettings call_log;
+  EventContext events;             // TELVIGIL_ON_EVENT
 };
 
 inline bool Shown(const Run& run, Panel panel) {
@@ -127,7 +128,7 @@ inline std::string Letter(const Run& run) {
   // Chosen before the port and the log close, so that a failure on the way
   // out still ends with it.
   run.state.exit_code = code;
-  JournalExit(run.machine, code);
+  ReportEvent(run.machine, run.events, "abort", AbortFacts(code));
   throw EndProgram{code};
 }
 

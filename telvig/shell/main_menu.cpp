@@ -40,7 +40,7 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
   switch (shell::CheckPastAbortTime(m, state)) {
     case shell::PastAbort::kBackToMenu: return;
     case shell::PastAbort::kEndProgram:
-      monitor::JournalExit(m, state.exit_code);
+      monitor::JournalEvent(m, "abort", monitor::AbortFacts(state.exit_code));
       EndWithCode(m, state, state.exit_code);
     case shell::PastAbort::kNotPassed: break;
   }

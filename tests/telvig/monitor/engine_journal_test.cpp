@@ -1,5 +1,5 @@
 // The journal of a simulated monitoring run: one line per call, forwarding
-// switch, notification attempt, device lost and back, and the exit code.
+// switch, notification attempt, abort, device lost and back, start and end.
 
 #include "tests/telvig/monitor/engine_harness.h"
 
@@ -12,7 +12,6 @@ class JournalTest : public EngineTest {};
 
 TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
   TelvigState state = TrainedState();
-  state.config.log_all_calls = -1;
   state.config.forwarding = -1;
   state.config.forward_schedule[kThursday] = {841, 843, "5551212"};  // 14:01 to 14:03
   state.config.notify = -1;
@@ -29,21 +28,21 @@ TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
                           state);
   EXPECT_EQ(out.result.exit_code, 252);
   const std::vector<std::string> journal = test::JournalLines(out.transcript);
-  EXPECT_THAT(journal, ::testing::ElementsAre(
-                           "14:00 monitoring COM1, configuration LINEX.CFG",
-                           "14:01 forwarding on to 5551212 (schedule)",
-                           "14:04 forwarding off (schedule)",
-                           ::testing::StartsWith("14:05 call LL 2 rings, logged"),
-                           ::testing::StartsWith("14:10 call LL 4 rings, logged"),
-                           "14:10 notify 5557777 attempt 1: BUSY, again at the next pass",
-                           "14:11 notify 5557777 attempt 2: BUSY, given up",
-                           "14:20 exit code 252: automatic abort on a call of pattern SS"))
+  EXPECT_THAT(journal,
+              ::testing::ElementsAre(
+                  "14:00 monitoring COM1, configuration LINEX.CFG",
+                  "14:01 forwarding forwarding=on forwarding_kind=scheduled number=5551212",
+                  "14:04 forwarding forwarding=off forwarding_kind=scheduled",
+                  "14:05 call pattern=LL bursts=2 rings=2 answering_machine=no",
+                  "14:10 call pattern=LL bursts=4 rings=4 answering_machine=yes",
+                  "14:10 notify result=busy attempt=1 number=5557777",
+                  "14:11 notify result=\"given up\" attempt=2 number=5557777",
+                  "14:20 abort exit_code=252 reason=\"automatic abort\""))
       << out.transcript;
 }
 
-TEST_F(JournalTest, CallsOfEachLogKindAndTheMenuReturn) {
+TEST_F(JournalTest, TheAnsweringMachineAndTheMenuReturn) {
   TelvigState state = TrainedState();
-  state.config.log_answering_machine_calls = -1;
   const Outcome out = Run("start 1996-07-04 14:00:00\n"
                           "at 14:01:00 ring LL 1\n"
                           "at 14:02:00 ring LL 4\n"
@@ -51,8 +50,8 @@ TEST_F(JournalTest, CallsOfEachLogKindAndTheMenuReturn) {
                           state);
   EXPECT_THAT(test::JournalLines(out.transcript),
               ::testing::ElementsAre("14:00 monitoring COM1, configuration LINEX.CFG",
-                                     "14:01 call LL 1 ring, not logged",
-                                     "14:02 call LL 4 rings, logged as an answering-machine call",
+                                     "14:01 call pattern=LL bursts=1 rings=1 answering_machine=no",
+                                     "14:02 call pattern=LL bursts=4 rings=4 answering_machine=yes",
                                      "14:03 monitoring ended: back to the main menu"))
       << out.transcript;
 }
@@ -70,6 +69,7 @@ struct FailingOnce : Ports {
   std::string ReadWaiting(int port) override { return ports.ReadWaiting(port); }
   ModemLines Status(int port) override { return ports.Status(port); }
   double WaitRing(int port, bool active, double deadline) override { return ports.WaitRing(port, active, deadline); }
+  bool WaitText(int port, double deadline) override { return ports.WaitText(port, deadline); }
   Ports& ports;
   int writes = 0;
 };
@@ -94,11 +94,11 @@ TEST_F(JournalTest, ALostDeviceAndItsReturn) {
 TEST(JournalSwitch, OffLeavesTheTranscriptWithoutJournalLines) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n");
   sim.SetJournal("telvig", false);
-  sim.machine().journal.Report("call LL 1 ring, not logged");
+  sim.machine().journal.Report("call pattern=LL bursts=1");
   sim.SetJournal("telvig", true);
-  sim.machine().journal.Report("call LL 2 rings, logged");
+  sim.machine().journal.Report("call pattern=LL bursts=2");
   EXPECT_EQ(test::LinesContaining(sim.transcript(), "JOURNAL"),
-            std::vector<std::string>{"14:00:00.000 JOURNAL telvig: call LL 2 rings, logged"});
+            std::vector<std::string>{"14:00:00.000 JOURNAL telvig: call pattern=LL bursts=2"});
 }
 
 }  // namespace

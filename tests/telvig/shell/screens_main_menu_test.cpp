@@ -191,7 +191,7 @@ TEST(MainMenu, PastAbortTimeWithGoMonitoringEndsWith255) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(test::JournalLines(run.sim->transcript()),
-            std::vector<std::string>{"14:00 exit code 255: configuration abort at the day's abort time"});
+            std::vector<std::string>{"14:00 abort exit_code=255 reason=\"configuration abort\""});
 }
 
 }  // namespace
