@@ -64,6 +64,14 @@ class LinuxMouse : public Mouse {
   bool present() const { return present_; }
   // The driver's state, for drawing the pointer.
   const MouseDriver& driver() const { return driver_; }
+  // Whether the pointer is drawn: shown, and where the terminal's own
+  // pointer is. That needs a terminal that reports motion without a held
+  // button (any-motion reporting); without it a drawn cell would stay at
+  // the last click, so none is drawn. Nor is it drawn while the terminal's
+  // pointer is outside the limits or the program has placed it elsewhere.
+  bool PointerDrawn() const {
+    return PointerVisible() && follows_ && driver_.x == terminal_x_ && driver_.y == terminal_y_;
+  }
   // True when the terminal can report the mouse (decided once, at Reset).
   std::function<bool()> terminal_supports_mouse;
   // Called with true when reporting should be on.
@@ -72,6 +80,8 @@ class LinuxMouse : public Mouse {
  private:
   bool present_ = false;
   MouseDriver driver_;
+  bool follows_ = false;                   // motion without a button was reported
+  int terminal_x_ = -1, terminal_y_ = -1;  // where the terminal last reported it
 };
 
 // The 80 x 25 cell buffer on the terminal (ncursesw), entered on the first

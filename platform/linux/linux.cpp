@@ -187,11 +187,20 @@ bool LinuxMouse::Reset() {
 
 void LinuxMouse::Apply(const InputEvent& event) {
   if (!present_ || event.kind != InputEvent::Kind::kMouse) return;
-  driver_.Track((event.column - 1) * 8, (event.row - 1) * 8);
+  const int x = (event.column - 1) * 8, y = (event.row - 1) * 8;
+  terminal_x_ = x;
+  terminal_y_ = y;
+  const bool inside = driver_.Reach(x, y);
   switch (event.mouse) {
-    case InputEvent::Mouse::kPress: driver_.Press(event.button); break;
+    case InputEvent::Mouse::kPress:
+      if (inside) driver_.Press(event.button);
+      break;
     case InputEvent::Mouse::kRelease: driver_.Release(event.button); break;
-    case InputEvent::Mouse::kMotion: break;
+    case InputEvent::Mouse::kMotion:
+      // Motion with no button held comes only with any-motion reporting:
+      // from then on the drawn pointer can follow the terminal's.
+      if (event.button < 0) follows_ = true;
+      break;
   }
 }
 

@@ -152,21 +152,15 @@ struct Core {
       case EventKind::kClick: {
         static const char* const kButtonNames[] = {"", " RIGHT", " MIDDLE"};
         Log("CLICK " + std::to_string(event.row) + " " + std::to_string(event.column) + kButtonNames[event.button]);
-        if (mouse.present) {
-          // A scripted click presses and releases at once.
-          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
-          mouse.driver.Press(event.button);
-          mouse.driver.Release(event.button);
+        // A scripted click presses and releases at once.
+        if (mouse.present && mouse.driver.Click((event.column - 1) * 8, (event.row - 1) * 8, event.button)) {
           mouse_news = true;
         }
         break;
       }
       case EventKind::kMove:
         Log("MOVE " + std::to_string(event.row) + " " + std::to_string(event.column));
-        if (mouse.present) {
-          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
-          mouse_news = true;
-        }
+        if (mouse.present && mouse.driver.Reach((event.column - 1) * 8, (event.row - 1) * 8)) mouse_news = true;
         break;
       case EventKind::kScreen: DumpScreen(); break;
       case EventKind::kSignal:
