@@ -15,10 +15,6 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
-namespace tv::sim {
-class SimLine;
-}
-
 namespace tv::host {
 
 // Wall clock for the time of day, CLOCK_MONOTONIC for its progress.
@@ -224,8 +220,9 @@ class LinuxPorts : public Ports {
   std::vector<std::string> PortsWithoutStatusLines() const;
   // Ports whose device the user may not open (not in its group).
   std::vector<std::string> PortsDenied() const;
-  // Loads the sim:FILE lines; a message for the user when one cannot be read.
-  std::string LoadSimLines();
+  // Loads the sim:FILE lines with the simulated machine's loader; a message
+  // for the user when one cannot be read (or no loader was given).
+  std::string LoadSimLines(const SimLineLoader& load);
   // When the ring indicator of the port should next be looked at.
   double NextRingCheck(int port);
   // Called before a ring wait (the machine presents the screen there).

@@ -393,7 +393,8 @@ struct LinuxMachine::Impl {
   Machine machine;
 };
 
-LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_unique<Impl>(program_path)) {
+LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_sim_line)
+    : impl_(std::make_unique<Impl>(program_path)) {
   terminal::SaveModes();
   signals::Install();
   Impl& m = *impl_;
@@ -407,7 +408,7 @@ LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_un
     signals::RenewWake();  // the parent's wake-ups are not ours
     m.clock.wake_on_stop = true;
   };
-  const std::string problem = m.ports.LoadSimLines();
+  const std::string problem = m.ports.LoadSimLines(load_sim_line);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     std::exit(2);

@@ -7,7 +7,7 @@
 
 #include "platform/input.h"
 #include "platform/screen.h"
-#include "platform/sim/calendar.h"
+#include "platform/calendar.h"
 #include "platform/sim/sim.h"
 
 namespace tv::sim {

@@ -24,7 +24,7 @@
 #include <array>
 #include <string>
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv {
 

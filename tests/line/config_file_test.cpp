@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "telvig/config/config.h"
-#include "tests/telvig/config/memory_files.h"
+#include "line/config.h"
+#include "tests/line/memory_files.h"
 
 namespace tv {
 namespace {
