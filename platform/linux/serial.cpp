@@ -175,6 +175,7 @@ void LinuxPorts::Open(const std::string& open_text) {
   if (p.open) return;
   if (!p.sim_file.empty()) {
     if (!p.line) throw DosError(kDeviceUnavailable, kPlaceOpen, open_text);
+    p.line->Opened();
     p.open = true;
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/screen.h"
 
@@ -167,6 +168,12 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
 
 void ModemLine::BurstStarts() {
   const std::size_t index = announced_++;
+  if (log_bursts_) {
+    const auto& [from, to] = bursts_[index];
+    char text[48];
+    std::snprintf(text, sizeof text, "LINE BURST %zu %.1f", index + 1, to - from);
+    Log(text);
+  }
   if (index % bursts_per_ring_ != 0) return;
   // A new ring of the call: the modem reports it and may answer by itself.
   Result("RING", 2, 0);

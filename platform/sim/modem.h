@@ -55,6 +55,8 @@ class ModemLine : public SimLine {
   // Nothing will change by itself any more: no event ahead, no call
   // ringing, the modem in command mode with its text delivered.
   bool Idle();
+  // Each burst of a ringing call goes to the transcript too, as it starts.
+  void LogBursts() { log_bursts_ = true; }
   bool off_hook() const { return off_hook_; }
   bool forwarding() const { return forwarding_; }
 
@@ -107,6 +109,7 @@ class ModemLine : public SimLine {
   std::size_t burst_ = 0;
   std::size_t announced_ = 0;  // bursts whose start was handled
   std::size_t bursts_per_ring_ = 1;
+  bool log_bursts_ = false;
 
   // The modem.
   bool echo_ = true;

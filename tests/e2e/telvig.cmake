@@ -9,3 +9,7 @@ set_tests_properties(e2e_telvig_terminal PROPERTIES TIMEOUT 180 LABELS terminal 
 add_test(NAME e2e_telvig_xterm
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_xterm.sh $<TARGET_FILE:telvig>)
 set_tests_properties(e2e_telvig_xterm PROPERTIES TIMEOUT 120 LABELS terminal SKIP_RETURN_CODE 77)
+# The demo script for a few seconds in a terminal of 130 x 30.
+add_test(NAME e2e_demo
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo.sh $<TARGET_FILE:telvig>)
+set_tests_properties(e2e_demo PROPERTIES TIMEOUT 120 LABELS terminal SKIP_RETURN_CODE 77)
