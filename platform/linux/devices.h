@@ -14,6 +14,8 @@
 #include "platform/linux/input_decoder.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/posix_files.h"
+#include "platform/drives.h"
 
 namespace tv::host {
 
@@ -258,11 +260,24 @@ class LinuxCommands : public Commands {
   TerminalScreen* screen_;
 };
 
-class LinuxDisks : public Disks {
+// Drives from TELVIGIL_DRIVE_A ... (C: defaults to the current directory):
+// "DIR" or "DIR,DEVICE" is a folder drive; a regular file, a block device or
+// a path ending in ".img" that does not exist yet is a floppy image. FORMAT
+// on a folder drive runs TELVIGIL_FORMAT; COMSPEC names the interpreter.
+class LinuxDisks : public drives::DriveDisks {
  public:
-  char CurrentDrive() override { return 'C'; }
-  std::string DriveDirectory(char letter) override;
-  std::vector<std::uint8_t> ReadBootSector(char letter) override;
+  // Commands hand the terminal to TELVIGIL_FORMAT; without them it runs
+  // straight away.
+  explicit LinuxDisks(Commands* commands = nullptr);
+  std::string Comspec() override;
+
+ protected:
+  drives::DriveMapping Mapping(char letter) override;
+  DriveReport FormatFolder(char letter, const drives::DriveMapping& drive) override;
+
+ private:
+  PosixFiles folder_files_{""};
+  Commands* commands_;
 };
 
 class LinuxResident : public Resident {

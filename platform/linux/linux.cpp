@@ -373,6 +373,7 @@ struct LinuxMachine::Impl {
         speaker(clock),
         files(program_path),
         commands(&screen),
+        disks(&commands),
         machine{clock, screen, keyboard, mouse, speaker, ports, files, printer,
                 commands, disks, resident, restart, events} {}
 

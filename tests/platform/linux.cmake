@@ -4,6 +4,7 @@ add_executable(platform_linux_tests
   ${CMAKE_CURRENT_LIST_DIR}/files_wildcard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_posix_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux_drives_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_mouse_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_serial_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_system_test.cpp
