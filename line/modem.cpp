@@ -91,6 +91,21 @@ void CloseModemPort(Machine& m, Modem& modem) {
   }
 }
 
+void RestoreResultCodes(Machine& m, Modem& modem) {
+  if (!modem.open) return;
+  try {
+    // A dial still under way (a notification waiting for its carrier)
+    // would take the command's first character as its abort: a carriage
+    // return ends it first.
+    m.ports.Write(modem.port, "\r");
+    m.clock.Sleep(0.2);
+    m.ports.Write(modem.port, "ATE1Q0\r");
+  } catch (...) {
+    // It runs on every way out, one that unwinds an exception included:
+    // nothing may leave it.
+  }
+}
+
 void SendCommand(Machine& m, Modem& modem, const std::string& text) {
   // A command is one line: a line end inside a stored number or init string
   // would start a second command of its own.

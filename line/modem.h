@@ -39,6 +39,10 @@ double PulseAllowance(int type_of_dial, double k);
 void OpenModemPort(Machine& m, Modem& modem);
 // Never throws.
 void CloseModemPort(Machine& m, Modem& modem);
+// Echo and result codes back on ("ATE1Q0"), as Find Modem and the software
+// a batch file hands the line to expect; sent before monitoring closes the
+// port. Never throws: a port that is gone needs nothing.
+void RestoreResultCodes(Machine& m, Modem& modem);
 void SendCommand(Machine& m, Modem& modem, const std::string& text);
 void SendEmptyLine(Machine& m, Modem& modem);
 void DiscardModemInput(Machine& m, Modem& modem);

@@ -697,6 +697,7 @@ void StopInOrder(Run& run) {
 struct PortCloser {
   Run& run;
   ~PortCloser() {
+    RestoreResultCodes(run.m, run.modem);
     CloseModemPort(run.m, run.modem);
     if (run.state.mouse_present && run.s.cursor_shown) {
       run.m.mouse.Hide();
