@@ -94,12 +94,10 @@ void CloseModemPort(Machine& m, Modem& modem) {
 void RestoreResultCodes(Machine& m, Modem& modem) {
   if (!modem.open) return;
   try {
-    // A dial still under way (a notification waiting for its carrier)
-    // would take the command's first character as its abort: a carriage
-    // return ends it first.
-    m.ports.Write(modem.port, "\r");
-    m.clock.Sleep(0.2);
-    m.ports.Write(modem.port, "ATE1Q0\r");
+    // A dial still under way (the program stopped in the middle of a
+    // wake-up call) would take the command's first character as its
+    // abort: a carriage return ends it first.
+    m.ports.Write(modem.port, "\rATE1Q0\r");
   } catch (...) {
     // It runs on every way out, one that unwinds an exception included:
     // nothing may leave it.
