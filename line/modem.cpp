@@ -67,7 +67,13 @@ std::string PortOpenText(int port) {
 
 char DialLetter(int type_of_dial) { return type_of_dial == 2 ? 'P' : 'T'; }
 
-double PulseAllowance(int type_of_dial, double k) { return k * (type_of_dial - 1); }
+double PulseAllowance(int type_of_dial, double k) {
+  // Any value but 1 dials the pulse forms of the forwarding codes. A
+  // hand-edited 3 waits twice the pulse time; 0 or less waits the pulse
+  // time too, as a shorter wait would abandon a pulse dial half sent.
+  if (type_of_dial == 1) return 0;
+  return k * std::max(type_of_dial - 1, 1);
+}
 
 void OpenModemPort(Machine& m, Modem& modem) {
   try {

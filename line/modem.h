@@ -30,9 +30,10 @@ struct LeaveMonitoring {
 
 // "COM2:1200,n,8,1,DS,CS,CD".
 std::string PortOpenText(int port);
-// 'T' for tone, 'P' for pulse (position TYPE OF DIAL of "TP").
+// 'P' for pulse (TYPE OF DIAL 2), 'T' for tone and any other value.
 char DialLetter(int type_of_dial);
-// k x (TYPE OF DIAL - 1): the extra seconds pulse dialling needs.
+// k x (TYPE OF DIAL - 1): the extra seconds pulse dialling needs; k for a
+// value below 1, as for pulse.
 double PulseAllowance(int type_of_dial, double k);
 
 // Throws DosError 68 when the port does not exist.

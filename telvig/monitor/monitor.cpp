@@ -131,7 +131,9 @@ std::string Letter(const Run& run) { return std::string(1, DialLetter(run.modem.
 void SwitchForwarding(Run& run, Panel panel, bool on) {
   Machine& m = run.m;
   const double da = DelayAdjust(run);
-  const bool tone = run.modem.type_of_dial != 2;
+  // The tone codes only for TYPE OF DIAL 1: a hand-edited other value dials
+  // the pulse forms.
+  const bool tone = run.modem.type_of_dial == 1;
   DiscardModemInput(m, run.modem);
   m.clock.Sleep(da + 0.5);
   SendCommand(m, run.modem, tone ? "ATDT73#" : "ATDP1173");
@@ -727,7 +729,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   s.pass_day = DayOf(Now(run));
 
   run.modem.port = c.comport;
-  run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;
+  run.modem.type_of_dial = c.type_of_dial;
   try {
     OpenModemPort(m, run.modem);
   } catch (const DosError& e) {
