@@ -1,8 +1,8 @@
-#include "telvig/monitor/port_message.h"
+#include "telvig/shell/port_message.h"
 
 #include "ui/video.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 
 std::string PortNotFoundLine(int port) {
   const std::string message =
@@ -34,4 +34,4 @@ void ShowPortNotFound(Machine& m, int port, int background_color) {
   m.keyboard.ReadKey();
 }
 
-}  // namespace tv::monitor
+}  // namespace tv::shell

@@ -7,7 +7,7 @@
 
 #include "platform/machine.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 
 // The 80-character line for the port.
 std::string PortNotFoundLine(int port);
@@ -16,4 +16,4 @@ std::string PortNotFoundLine(int port);
 // (consumed) and puts the cursor back. A stop request ends the key wait.
 void ShowPortNotFound(Machine& m, int port, int background_color);
 
-}  // namespace tv::monitor
+}  // namespace tv::shell
