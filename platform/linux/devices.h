@@ -222,6 +222,13 @@ class LinuxPorts : public Ports {
   std::vector<std::string> PortsWithoutStatusLines() const;
   // Ports whose device the user may not open (not in its group).
   std::vector<std::string> PortsDenied() const;
+  // The report at the end, one line a port problem, each naming the
+  // device: a device that could not be opened (other than for lack of
+  // permission) and one that went away while in use.
+  std::vector<std::string> EndReport() const;
+  // Called with "COMn (DEVICE)" when the port is opened and its device has
+  // no modem-status lines (once a port).
+  std::function<void(const std::string& port)> no_status_lines_found;
   // Loads the sim:FILE lines with the simulated machine's loader; a message
   // for the user when one cannot be read (or no loader was given).
   std::string LoadSimLines(const SimLineLoader& load);
