@@ -58,3 +58,13 @@ wait_for() {
   done
   return 1
 }
+finish() { exit $status; }
+# step TEXT SECONDS MESSAGE: waits for TEXT; without it the test fails with
+# MESSAGE and the pane, and ends.
+step() {
+  if ! wait_for "$1" "${2:-10}"; then
+    fail "$3"
+    capture >&2
+    finish
+  fi
+}

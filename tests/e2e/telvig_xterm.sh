@@ -15,14 +15,6 @@ mkdir -p state/telvigil
 touch state/telvigil/telvig.installed  # no introduction
 
 use_tmux telvig-xterm
-finish() { exit $status; }
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    finish
-  fi
-}
 shot() { tmux capture-pane -p -e -t "$session" >"$1"; }
 # cells FILE EXPECTED...: python tuples (row, column, glyph, fg, bg[, bold]).
 cells() {
