@@ -42,34 +42,25 @@ void PrintRecord(ScriptoState& st, const std::vector<std::string>& lines, const 
 
 std::vector<std::string> EmitTextRecord(ScriptoState& st, int mode, const std::string& trailer) {
   ui::ClearWindow(st.tk, st.window);
-  const std::string header = ReadTextItem(st.store);
+  const std::string header = st.store.Next();
   RecordPlacement& p = st.placement;
-  p = ParseRecordHeader(header);
+  p = ui::ParseRecordHeader(header);
   std::vector<std::string> lines;
-  if (mode < 0) {
-    for (int i = 0; i < p.cc; ++i) lines.push_back(ReadTextItem(st.store));
-    return lines;
-  }
-  if (p.aa < kOutputRecord) {
-    const int spacing = p.dd < 1 ? 1 : p.dd;  // a spacing of 0 would stay on one row for ever
-    for (int i = 0; i < p.cc; ++i) {
-      lines.push_back(ReadTextItem(st.store));
-      if (mode != 1) continue;
-      const int row = p.aa + i * spacing;
-      if (p.bb == -1) {
-        ui::WindowCentre(st.tk, st.window, row, lines.back());
-      } else {
-        ui::WindowPrint(st.tk, st.window, row, p.bb, lines.back());
-      }
+  if (mode < 0) return st.store.NextLines(p.count);
+  if (p.top < kOutputRecord) {
+    lines = st.store.NextLines(p.count);
+    if (mode == 1) {
+      p = ui::ShowRecordLines(st.tk, st.window, p, lines);
+    } else if (p.column == -1) {
+      p.column = 40;
     }
-    if (p.bb == -1) p.bb = 40;
     return lines;
   }
-  if (p.aa > kOutputRecord) return lines;
+  if (p.top > kOutputRecord) return lines;
   st.output_name = mode == 1 ? kPrinter : OutputFileName(header);
   // Every line is read before anything is written: a store that ends early
   // leaves the old file alone.
-  for (int i = 0; i < p.cc; ++i) lines.push_back(ReadTextItem(st.store));
+  lines = st.store.NextLines(p.count);
   if (mode == 1) {
     PrintRecord(st, lines, trailer);
   } else {
