@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -348,7 +349,35 @@ ModemLines LinuxPorts::Status(int port) {
   if (!p->sim_file.empty()) return p->line ? p->line->Status() : ModemLines{};
   ModemLines lines;
   ReadLines(*p, lines);
+  lines.unavailable = p->no_status_lines;
   return lines;
+}
+
+bool LinuxPorts::WaitText(int port, double deadline) {
+  Port* p = Find(port);
+  for (;;) {
+    if (p == nullptr || !p->open) return false;
+    const double now = clock_.Now();
+    double wait = deadline - now;
+    if (p->line) {
+      if (p->line->TextWaiting()) return true;
+      if (wait <= 0) return false;
+      SleepMonotonic(std::min({wait, kSimStep, std::max(0.001, p->line->NextChange() - now)}));
+      continue;
+    }
+    if (p->fd < 0) {
+      if (wait <= 0) return false;
+      SleepMonotonic(std::min(wait, kRetryPause));
+      ReadWaiting(port);  // reopens a vanished device
+      continue;
+    }
+    struct pollfd pfd {p->fd, POLLIN, 0};
+    const int ms = wait <= 0 ? 0 : static_cast<int>(std::min(wait, kRetryPause) * 1000.0) + 1;
+    const int n = ::poll(&pfd, 1, ms);
+    if (n > 0) return true;  // text, or a device gone that the next read notices
+    if (n < 0 && errno != EINTR) return false;
+    if (wait <= 0 || (stop_ && stop_())) return false;
+  }
 }
 
 bool LinuxPorts::RingEdgeCounted(Port& p) {

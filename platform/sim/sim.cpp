@@ -418,6 +418,16 @@ class SimPorts : public Ports {
     }
     return core_.now;
   }
+  bool WaitText(int port, double deadline) override {
+    core_.Poll();
+    if (!IsOpen(port) || !HasModem(port)) return false;
+    while (!core_.line->TextWaiting()) {
+      if (core_.now >= deadline) return false;
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+    return true;
+  }
 
   bool HasModem(int port) const { return core_.line && port == core_.scenario.modem_port; }
 
@@ -674,11 +684,46 @@ class SimEvents : public Events {
       core_.AdvanceTo(std::max(next, core_.now));
     }
   }
+  void WaitInputOrText(double deadline, int text_port) override {
+    core_.Poll();
+    while (true) {
+      if (core_.stop || !core_.keys.empty()) return;
+      if (core_.mouse_news) {
+        core_.mouse_news = false;
+        return;
+      }
+      if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.line->TextWaiting()) return;
+      if (core_.now >= deadline) return;
+      if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+  }
   bool StopRequested() override { return core_.stop; }
 
  private:
   Core& core_;
   SimPorts& ports_;
+};
+
+// Background runs are recorded, not run: "EVENT", the command, and the
+// environment it would get as NAME="value" words.
+class SimBackground : public Background {
+ public:
+  explicit SimBackground(Core& core) : core_(core) {}
+  void Start(const BackgroundRun& run) override {
+    std::string text = "EVENT";
+    for (const std::string& arg : run.argv) text += " " + Cp437ToUtf8(arg);
+    for (const auto& [name, value] : run.environment) text += " " + name + "=\"" + Cp437ToUtf8(value) + "\"";
+    core_.Log(text);
+  }
+  void Tend() override {}
+  double SecondsUntilDue() override { return 1e9; }
+  std::vector<std::string> TakeFailures() override { return {}; }
+  void Notice(const std::string& text) override { core_.Log("NOTICE " + Cp437ToUtf8(text)); }
+
+ private:
+  Core& core_;
 };
 
 }  // namespace
@@ -699,8 +744,9 @@ struct SimMachine::Impl {
   SimResident resident{core};
   SimRestart restart{core};
   SimEvents events{core, ports};
+  SimBackground background{core};
   Machine machine{clock, screen, keyboard, mouse, speaker, ports, files, printer, commands, disks, resident, restart,
-                  events};
+                  events, &background};
 
   explicit Impl(Scenario scenario) : core(std::move(scenario)) {}
 };
@@ -723,6 +769,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
                                             [&core](double time, const std::string& text) {
                                               core.transcript.Event(time, text);
                                             });
+    core.line->set_status_lines(core.scenario.status_lines);
   }
   if (!core.scenario.transcript.empty()) {
     const std::string path = TranscriptPath(file, core.scenario.transcript);
@@ -790,6 +837,7 @@ class LoadedLine : public SimLine {
     if (line_) line_->Write(bytes);
   }
   std::string ReadWaiting() override { return line_ ? line_->ReadWaiting() : std::string(); }
+  bool TextWaiting() override { return line_ && line_->TextWaiting(); }
   ModemLines Status() override {
     if (!line_) Begin(std::move(from_start_));
     return line_->Status();
@@ -801,6 +849,7 @@ class LoadedLine : public SimLine {
     std::vector<ScenarioEvent> events;
     std::string transcript;
     Date day_zero;
+    bool status_lines = true;
   };
 
   void Begin(Parsed parsed) {
@@ -810,6 +859,7 @@ class LoadedLine : public SimLine {
       log = [this](double time, const std::string& text) { transcript_->Event(time, text); };
     }
     line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));
+    line_->set_status_lines(parsed.status_lines);
     line_->LogBursts();  // someone may watch the line as it rings
   }
 
@@ -830,6 +880,7 @@ class LoadedLine : public SimLine {
       parsed.events.push_back(event);
     }
     if (!scenario.transcript.empty()) parsed.transcript = TranscriptPath(path_, scenario.transcript);
+    parsed.status_lines = scenario.status_lines;
     parsed.day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
     return parsed;
   }

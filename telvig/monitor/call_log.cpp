@@ -106,11 +106,20 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
   return "";
 }
 
+std::string CallerIdLogText(const line::CallerId& caller) {
+  if (!caller.known()) return "";
+  std::string text = " from " + line::CallerIdText(caller.number);
+  if (!caller.name.empty() && caller.name != "P" && caller.name != "O") text += " \"" + caller.name + "\"";
+  return text;
+}
+
 void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
-                      int ring_count) {
+                      int ring_count, const line::CallerId& caller) {
   if (kind == CallLogKind::kNone) return;
-  const std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
-                                       TimeText(m.clock.TimeOfDay()));
+  std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
+                                 TimeText(m.clock.TimeOfDay()));
+  // After the usual text, so that a reader of the old lines still reads them.
+  if (settings.caller_id) line += CallerIdLogText(caller);
   m.files.Append(settings.file_name, line + "\r\n");
 }
 

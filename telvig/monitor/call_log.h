@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "line/modem.h"
 #include "platform/machine.h"
 
 namespace tv::monitor {
@@ -17,7 +18,13 @@ struct CallLogSettings {
   int answering_machine_rings = 4;  // ANSWERING MACHINE ANSWERS ON RING COUNT
   int reset_log_file = 1;           // 1 Reset, 2 Save, 3 Add
   std::string file_name = "LINEX.LOG";
+  // TELVIGIL_CALLER_ID=log: a known caller ID follows the line's usual text.
+  bool caller_id = false;
 };
+
+// What follows the usual text for a known caller ID: " from 5551212
+// \"SMITH JOHN\"", " from private", " from out of area"; "" when unknown.
+std::string CallerIdLogText(const line::CallerId& caller);
 
 // " 7/04/1996" from the file's last-write stamp.
 std::string FileDateText(Machine& m, const std::string& file_name);
@@ -39,6 +46,6 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
                         const std::string& time_text);
 // Appends the line of the call with the clock's date and time.
 void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
-                      int ring_count);
+                      int ring_count, const line::CallerId& caller = {});
 
 }  // namespace tv::monitor

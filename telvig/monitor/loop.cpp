@@ -91,11 +91,14 @@ void SchedulerPass(Run& run) {
 
 void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call) {
   if (call.ring_count < 1) return;
+  ReportEvent(run.machine, run.events, "call",
+              CallFacts(call, AnsweringMachineCall(run, call.ring_count),
+                        answer_beep_hangup_call ? "answer-beep-hangup" : ""));
   RingSwitch(run, call);
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
-  WriteCallLogLine(run.machine, run.call_log, kind, call.pattern, call.ring_count);
+  WriteCallLogLine(run.machine, run.call_log, kind, call.pattern, call.ring_count, call.caller);
   NotifyTrigger(run, call);
 }
 
@@ -117,7 +120,11 @@ void Ringing(Run& run) {
     return true;
   };
   const CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
-  if (!call.taken) EndOfCall(run, call, answer_beep_hangup_call);
+  if (!call.taken) {
+    EndOfCall(run, call, answer_beep_hangup_call);
+  } else {
+    ReportEvent(run.machine, run.events, "call", CallFacts(call, false, "three-way"));
+  }
 }
 
 void Input(Run& run, bool key_waiting) {
@@ -143,8 +150,10 @@ void WaitForSomething(Run& run) {
   double due = live.next_pass;
   if (!live.blanked) due = std::min(due, live.last_input + kBlankAfter + kJustAfter);
   due = std::min(due, ThreeWayDue(run));
+  Background* background = run.machine.background;
+  if (background != nullptr) due = std::min(due, Now(run) + background->SecondsUntilDue());
   if (due <= Now(run)) return;
-  run.machine.events.WaitInput(due, run.modem.port);
+  WaitInputOrRing(run.machine, run.modem, due);
 }
 
 void ShowPointer(Run& run) {
@@ -159,6 +168,7 @@ void LoopTurn(Run& run) {
   Machine& m = run.machine;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
   if (RingLineActive(m, run.modem)) Ringing(run);
+  if (m.background != nullptr) m.background->Tend();
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   if (m.mouse.TakeMotion()) ShowPointer(run);
@@ -215,6 +225,7 @@ void PrepareRun(Run& run) {
   run.call_log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
   run.call_log.reset_log_file = c.reset_log_file;
   run.call_log.file_name = c.log_file_name;
+  run.call_log.caller_id = run.state.line_settings.caller_id_in_log;
 }
 
 MonitorResult StopRequested(TelvigState& state) {
@@ -230,7 +241,7 @@ MonitorResult StopRequested(TelvigState& state) {
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   using namespace engine;
-  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}};
+  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}};
   Configuration& c = state.config;
   LiveState& live = run.live;
 
@@ -263,6 +274,10 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   PortCloser closer{run};
   try {
     ResetModem(m, run.modem, c.modem_init_string);
+    run.modem.keep_results = state.line_settings.caller_id;
+    const std::string source = ChooseRingSource(m, run.modem, state.line_settings.ring_source);
+    if (!source.empty() && m.background != nullptr) m.background->Notice(source);
+    run.events = {state.line_settings.on_event, run.modem.ring_source};
     SetMonitorMode(m, run.modem);
     PrepareRun(run);
     if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);
