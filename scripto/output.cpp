@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "scripto/scripto.h"
+#include "ui/fatal_screen.h"
 #include "ui/input.h"
 #include "ui/windows.h"
 
@@ -120,25 +121,7 @@ void ReplaceFile(ScriptoState& st, const std::string& name, const std::string& b
 }
 
 void ShowFatalError(ScriptoState& st, int number, int place) {
-  Machine& m = st.m;
-  const double tick = 1 / 18.2;
-  m.speaker.Tone(100, tick);
-  ui::ClearWindow(st.tk, st.window);
-  m.speaker.Tone(100, tick);
-  ui::WindowCentre(st.tk, st.window, 6, "An unrecoverable error has been detected with SCRIPTO.");
-  if (number > 100) {
-    ui::WindowPrint(st.tk, st.window, 8, 3, "   This error seems to be a compatibility problem between some part of your");
-    ui::WindowPrint(st.tk, st.window, 9, 3, "system and the compiler used make SCRIPTO executable.");
-  } else {
-    ui::WindowCentre(st.tk, st.window, 8, "This error appears to be a problem with SCRIPTO and not your system.");
-  }
-  // Numbers as BASIC's STR$ gives them: a blank for the sign.
-  const auto str = [](int n) { return (n < 0 ? "" : " ") + std::to_string(n); };
-  ui::WindowPrint(st.tk, st.window, 11, 3,
-                  "   Please report that an error" + str(number) + " occurred in SCRIPTO at address" + str(place) + " to");
-  ui::WindowPrint(st.tk, st.window, 13, 3, "   the people who gave you this copy of Telvigil<tm>, with the page you");
-  ui::WindowPrint(st.tk, st.window, 15, 3, "   were on and the buttons you chose before it happened.");
-  while (!m.keyboard.KeyWaiting()) ui::WaitForInput(m);
+  ui::ShowFatalErrorScreen(st.tk, st.window, "SCRIPTO", number, place, "");
 }
 
 }  // namespace tv::scripto
