@@ -94,6 +94,9 @@ struct LinuxPorts::Port {
   double next_reopen = 0;
   bool no_status_lines = false;
   bool denied = false;  // the user may not open the device
+  bool no_status_told = false;  // no_status_lines_found was called
+  std::string not_opened;  // why the last open failed ("" once it opened)
+  bool vanished = false;   // the device went away while open
   bool icount = true;  // TIOCGICOUNT works
   bool have_count = false;
   int last_rng = 0;
@@ -162,6 +165,16 @@ std::vector<std::string> LinuxPorts::PortsDenied() const {
   return names;
 }
 
+std::vector<std::string> LinuxPorts::EndReport() const {
+  std::vector<std::string> lines;
+  for (const auto& p : ports_) {
+    const std::string name = "COM" + std::to_string(p->number) + " (" + p->device + ")";
+    if (!p->not_opened.empty()) lines.push_back(name + " could not be opened: " + p->not_opened + ".");
+    if (p->vanished) lines.push_back(name + " went away while in use.");
+  }
+  return lines;
+}
+
 std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
   std::vector<std::string> names;
   for (const auto& p : ports_) {
@@ -176,20 +189,33 @@ void LinuxPorts::Open(const std::string& open_text) {
   if (p.open) return;
   if (!p.sim_file.empty()) {
     if (!p.line) throw DosError(kDeviceUnavailable, kPlaceOpen, open_text);
+    p.line->Opened();
     p.open = true;
     return;
   }
   int err = 0;
   const int fd = OpenDevice(p.device, err);
   if (fd < 0) {
+    if (err == EACCES || err == EPERM) {
+      p.denied = true;  // said at the end in words of its own
+    } else {
+      p.not_opened = std::strerror(err);
+    }
     if (Unavailable(err)) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": " + std::strerror(err));
-    if (err == EACCES || err == EPERM) p.denied = true;
     throw DosError(DosErrorFromErrno(err), kPlaceOpen, p.device + ": " + std::strerror(err));
   }
+  p.not_opened.clear();
   CloseFd(p.status_fd);  // one descriptor while open
   p.fd = fd;
   p.open = true;
   p.have_count = false;
+  // A device without status lines is told at once, not only at the end.
+  ModemLines lines;
+  ReadLines(p, lines);
+  if (p.no_status_lines && !p.no_status_told && no_status_lines_found) {
+    p.no_status_told = true;
+    no_status_lines_found("COM" + std::to_string(number) + " (" + p.device + ")");
+  }
 }
 
 bool LinuxPorts::IsOpen(int port) {
@@ -236,6 +262,7 @@ void LinuxPorts::Write(int port, const std::string& bytes) {
     }
     if (n < 0 && !Vanished(err)) throw DosError(DosErrorFromErrno(err), kPlaceWrite, p.device);
     // The device went away: open it again and go on, pausing between tries.
+    p.vanished = true;
     while (!Reopen(p)) {
       if (stop_ && stop_()) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
       SleepMonotonic(kRetryPause);
@@ -263,6 +290,7 @@ std::string LinuxPorts::ReadWaiting(int port) {
     if (errno == EINTR) continue;
     if (!Vanished(errno)) throw DosError(DosErrorFromErrno(errno), kPlaceRead, p.device);
     // Gone: try again now, and later at the next read (never in a spin).
+    p.vanished = true;
     if (MonotonicSeconds() < p.next_reopen || !Reopen(p)) {
       p.next_reopen = MonotonicSeconds() + kRetryPause;
       CloseFd(p.fd);
@@ -304,6 +332,7 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
     p.no_status_lines = true;
   } else if (Vanished(err)) {
     if (p.open) {
+      p.vanished = true;
       CloseFd(p.fd);
       p.next_reopen = MonotonicSeconds() + kRetryPause;
     } else {

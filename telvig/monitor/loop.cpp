@@ -206,6 +206,7 @@ void StopInOrder(Run& run) {
 struct PortCloser {
   Run& run;
   ~PortCloser() {
+    RestoreResultCodes(run.machine, run.modem);
     CloseModemPort(run.machine, run.modem);
     if (run.state.mouse_present && run.live.cursor_shown) {
       run.machine.mouse.Hide();
@@ -259,7 +260,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   live.pass_day = DayOf(Now(run));
 
   run.modem.port = c.comport;
-  run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;
+  run.modem.type_of_dial = c.type_of_dial;
   try {
     OpenModemPort(m, run.modem);
   } catch (const DosError& e) {

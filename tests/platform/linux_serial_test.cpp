@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
@@ -80,6 +81,17 @@ TEST_F(PtyPort, CommandGoesOutAndReplyComesBack) {
   EXPECT_FALSE(ports.IsOpen(1));
 }
 
+TEST_F(PtyPort, NoStatusLinesAreToldWhenThePortOpens) {
+  LinuxPorts ports(clock_, nullptr);
+  std::vector<std::string> told;
+  ports.no_status_lines_found = [&told](const std::string& port) { told.push_back(port); };
+  ports.Open(kOpenText);
+  EXPECT_EQ(told, std::vector<std::string>{"COM1 (" + device_ + ")"});  // before any ring is looked for
+  ports.Close(1);
+  ports.Open(kOpenText);
+  EXPECT_EQ(told.size(), 1u);  // once
+}
+
 TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
   LinuxPorts ports(clock_, nullptr);
   // Not open: the status comes from a descriptor of its own.
@@ -114,6 +126,9 @@ TEST_F(PtyPort, MissingDeviceIsDeviceUnavailable) {
     }
   }
   EXPECT_FALSE(ports.Status(2).ring);  // a missing port reads all off
+  // The device path and the reason, for the report at the end.
+  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{
+                                   "COM2 (/dev/telvigil-no-such-port) could not be opened: No such file or directory."});
 }
 
 TEST_F(PtyPort, VanishedDeviceIsRetriedNotFatal) {
@@ -133,6 +148,7 @@ TEST_F(PtyPort, VanishedDeviceIsRetriedNotFatal) {
   } catch (const DosError& e) {
     EXPECT_EQ(e.number(), kDeviceIo);
   }
+  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + device_ + ") went away while in use."});
 }
 
 }  // namespace
