@@ -10,3 +10,7 @@ gtest_discover_tests(e2e_cli_test)
 add_test(NAME e2e_install
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install.sh ${CMAKE_BINARY_DIR} ${TELVIGIL_INSTALLED_PROGRAMS})
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+
+# Every table case has a readable name: no case listed as a dump of its bytes.
+add_test(NAME e2e_readable_case_names
+  COMMAND sh -c "cd '${CMAKE_BINARY_DIR}' && ! '${CMAKE_CTEST_COMMAND}' -N | grep 'byte object'")

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "line/measure.h"
@@ -50,6 +51,8 @@ struct CallCase {
   int bursts;
   std::string number;  // expected caller ID
 };
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 class BothSources : public ::testing::TestWithParam<CallCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct CallerCase {
   std::string number;  // "" for no caller ID
   std::string caller_name;
 };
+
+void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
 
 class CallerIdPackets : public ::testing::TestWithParam<CallerCase> {};
 
@@ -67,6 +70,8 @@ struct EdgeCase {
   std::vector<std::pair<std::string, double>> texts;
   std::vector<ModemReports::Edge> edges;
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class CadenceReports : public ::testing::TestWithParam<EdgeCase> {};
 

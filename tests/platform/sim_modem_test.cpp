@@ -457,6 +457,8 @@ struct ReportCase {
   std::vector<std::string> said;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
 class SimModemReports : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(SimModemReports, FollowTheCallAndTheSettings) {
