@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
+#include "tests/support/environment.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/telvig_state.h"
@@ -99,6 +100,7 @@ inline std::vector<std::string> CommandTexts(const std::string& transcript) {
 
 class EngineTest : public ::testing::Test {
  protected:
+  void SetUp() override { test::ClearTelvigilSettings(); }
 
   // A state as start-up leaves it: trained U.S. timings, LL home pattern.
   static TelvigState TrainedState() {
