@@ -12,7 +12,7 @@
 //     propagates to the catch block of the running screen's resume point
 //     (end of monitoring, end of ring timing, next port of the modem
 //     search), chosen by error_context. Everything else reaches RunTelvig,
-//     which prints the fatal report and ends with exit_code.
+//     which prints the fatal report and ends with exit code 1.
 
 #include <string>
 #include <vector>
@@ -74,7 +74,7 @@ struct TelvigState {
   int weekday = 1;                // 1 = Sunday ... 7 = Saturday
   bool mouse_present = false;
   std::string error_context;      // "", "configure", "ring.config", "monitor"
-  int exit_code = 0;              // the code last chosen; a fatal report ends with it
+  int exit_code = 0;              // the code last chosen
   // The ring pattern the classifier returned last (0 before the first
   // call); it answers ties between the two non-fallback patterns.
   int last_ring_pattern = 0;

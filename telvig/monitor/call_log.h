@@ -1,11 +1,18 @@
 #pragma once
 // The call log: one line per call, CR LF, appended in call order. Every
 // line reaches the disk when it is written (Files::Append flushes), so a
-// power cut or a killed program loses no call already logged.
+// power cut or a killed program loses no call already logged, and a line
+// goes to the file whole or not at all.
+//
+// A full disk does not end monitoring: the line is left out, the screen
+// says that calls are not being logged, and the next call tries again (the
+// notice goes once a line fits again). The line, the forwarding and the
+// exit codes matter more than the log.
 
 #include <string>
 
 #include "platform/machine.h"
+#include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor {
 
@@ -17,7 +24,13 @@ struct CallLogSettings {
   int answering_machine_rings = 4;  // ANSWERING MACHINE ANSWERS ON RING COUNT
   int reset_log_file = 1;           // 1 Reset, 2 Save, 3 Add
   std::string file_name = "LINEX.LOG";
+  // The configuration file in use: a log name that stands for it is refused.
+  std::string configuration_file_name;
+  bool disk_full = false;  // the last line found no room
 };
+
+// The notice on the monitoring screen while the log disk is full.
+inline constexpr const char* kLogDiskFullNotice = "Disk full - calls are not being logged";
 
 // " 7/04/1996" from the file's last-write stamp.
 std::string FileDateText(Machine& m, const std::string& file_name);
@@ -27,7 +40,10 @@ std::string ArchiveName(const std::string& log_name, const std::string& file_dat
 // Either kind of call is logged.
 bool LogsCalls(const CallLogSettings& settings);
 
-// Reset, Save or Add the existing log, then make sure it exists.
+// Reset, Save or Add the existing log, then make sure it exists. A log name
+// with wildcards, one that stands for the configuration file in use or for
+// anything but a regular file is refused with DosError 64, and nothing is
+// deleted.
 void PrepareCallLog(Machine& m, const CallLogSettings& settings);
 
 // Which line a call gets, the first that applies.
@@ -37,8 +53,14 @@ CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hang
 // time_text "hh:mm" (longer texts are cut to five characters).
 std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std::string& date_text,
                         const std::string& time_text);
-// Appends the line of the call with the clock's date and time.
-void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
+// Appends the line of the call with the clock's date and time. False when
+// the disk had no room for it (nothing of it was written); every other
+// failure throws.
+bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
                       int ring_count);
+// WriteCallLogLine, and the disk-full notice on the screen shown or taken
+// away when that changes.
+void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
+             int ring_count);
 
 }  // namespace tv::monitor

@@ -491,7 +491,7 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.log, answer_beep_hangup_call, call.ring_count);
-  WriteCallLogLine(run.m, run.log, kind, call.pattern, call.ring_count);
+  LogCall(run.m, run.log, run.panels, kind, call.pattern, call.ring_count);
   NotifyTrigger(run, call);
 }
 
@@ -750,6 +750,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     run.log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
     run.log.reset_log_file = c.reset_log_file;
     run.log.file_name = c.log_file_name;
+    run.log.configuration_file_name = state.configuration_file_name;
     if (LogsCalls(run.log)) PrepareCallLog(m, run.log);
 
     DiscardModemInput(m, run.modem);

@@ -63,6 +63,9 @@ class StatusPanels {
   // puts back the colours and the saved cells.
   virtual void BlankScreen() = 0;
   virtual void RestoreScreen() = 0;
+  // A line about the run itself (the log disk is full, the port is lost),
+  // centred on row 22 until another replaces it; "" clears it.
+  virtual void ShowNotice(const std::string& /*text*/) {}
 };
 
 }  // namespace tv::monitor
