@@ -7,9 +7,13 @@
 
 namespace tv {
 
+// Why a port's status lines could not be read (they then read all off).
+enum class LinesProblem { kNone, kCannotOpen, kNoStatusLines };
+
 struct ModemLines {
   bool ring = false;     // ring indicator (status bit 40h)
   bool carrier = false;  // carrier detect (status bit 80h)
+  LinesProblem problem = LinesProblem::kNone;
 };
 
 class Ports {
@@ -20,11 +24,14 @@ class Ports {
   virtual void Open(const std::string& open_text) = 0;
   virtual bool IsOpen(int port) = 0;
   virtual void Close(int port) = 0;
-  // Writes the bytes; a device I/O error is retried by reopening.
+  // Writes the bytes. A device that went away or whose output stopped
+  // draining is DosError 57, here and in every later use of the open port
+  // until it is closed and opened again: the caller decides how to recover.
   virtual void Write(int port, const std::string& bytes) = 0;
   // Everything received and not yet read (may be empty; never blocks).
   virtual std::string ReadWaiting(int port) = 0;
-  // BIOS port status of port 1-4; a port without status lines reads all off.
+  // BIOS port status of port 1-4; a port whose status lines cannot be read
+  // reads all off, with the reason in `problem`.
   virtual ModemLines Status(int port) = 0;
   // Blocks until the ring indicator of the port is `active`, or the clock
   // passes `deadline` (continuing seconds). Returns the clock at that moment.

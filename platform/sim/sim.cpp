@@ -402,7 +402,9 @@ class SimPorts : public Ports {
   }
   ModemLines Status(int port) override {
     core_.Poll();
-    return HasModem(port) ? core_.line->Status() : ModemLines{};
+    if (HasModem(port)) return core_.line->Status();
+    // A port without a modem still has its status lines; a missing one has none.
+    return ModemLines{false, false, Valid(port) && Exists(port) ? LinesProblem::kNone : LinesProblem::kCannotOpen};
   }
   double WaitRing(int port, bool active, double deadline) override {
     core_.Poll();
@@ -513,6 +515,12 @@ class SimResident : public Resident {
     core_.resident = true;
     task();
     core_.resident = false;
+  }
+  // No other run can ask on the simulated machine; a stop ends the sleep.
+  bool SleepUnlessQueried(double seconds) override {
+    const double until = core_.now + seconds;
+    while (!core_.stop && core_.now < until) core_.AdvanceTo(std::min(until, core_.NextScriptTime()));
+    return false;
   }
 
  private:

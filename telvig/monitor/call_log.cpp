@@ -49,8 +49,11 @@ std::string ArchiveName(const std::string& log_name, const std::string& file_dat
 void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
   const std::string& log = settings.file_name;
   CheckLogName(m.files, log, settings.configuration_file_name);
+  // The old lines go by emptying the file rather than deleting it: a new
+  // file would be found under another spelling of the name, if the folder
+  // holds one (names match without regard to case).
   if (settings.reset_log_file == 1) {
-    m.files.DeleteFile(log);
+    if (m.files.Exists(log)) m.files.Write(log, "");
   } else if (settings.reset_log_file == 2) {
     if (m.files.Exists(log)) {
       const std::string archive = ArchiveName(log, FileDateText(m, log));
@@ -73,7 +76,7 @@ void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
           if (at < bytes.size() && bytes[at] == '\n') ++at;
         }
         m.files.Append(archive, lines);
-        m.files.DeleteFile(log);
+        m.files.Write(log, "");
       } else {
         m.files.Rename(log, archive);
       }

@@ -43,7 +43,9 @@ bool LogsCalls(const CallLogSettings& settings);
 // Reset, Save or Add the existing log, then make sure it exists. A log name
 // with wildcards, one that stands for the configuration file in use or for
 // anything but a regular file is refused with DosError 64, and nothing is
-// deleted.
+// deleted. Reset empties exactly the one file the name stands for (the new
+// log then keeps its spelling, and other spellings of the name in the
+// folder are left alone).
 void PrepareCallLog(Machine& m, const CallLogSettings& settings);
 
 // Which line a call gets, the first that applies.

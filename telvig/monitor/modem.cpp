@@ -24,6 +24,7 @@ void RecoverPort(Machine& m, Modem& modem) {
     } catch (const DosError&) {
     }
     modem.open = false;
+    if (modem.port_lost) modem.port_lost(true);
     // Blocks until a key or the next attempt, so a give-up key acts at once.
     const double until = m.clock.Now() + kReopenInterval;
     while (m.clock.Now() < until) {
@@ -38,6 +39,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       m.ports.Open(PortOpenText(modem.port));
       modem.open = true;
       m.ports.Write(modem.port, "ATX4S0=0E0Q1\r");
+      if (modem.port_lost) modem.port_lost(false);
       return;
     } catch (const DosError& e) {
       if (!IsPortFailure(e)) throw;

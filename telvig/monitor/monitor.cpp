@@ -467,8 +467,7 @@ void SchedulerPass(Run& run) {
   // minute 00:00 alone would miss the day when a long pass or call spans
   // that minute, and would reload twice when two passes fall in it.)
   const long day = DayOf(Now(run));
-  const std::string clock_text = TimeText(m.clock.TimeOfDay());
-  run.panels.ShowClock(s.hour_label + clock_text.substr(2, 3));
+  run.panels.ShowClock(ClockBoxText(m.clock));
   WakeUpCall(run);
   PrivateEndRules(run);
   NotifyPass(run);
@@ -725,6 +724,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
 
   run.modem.port = c.comport;
   run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;
+  run.modem.port_lost = [&run](bool lost) { ShowPortLost(run.m, run.panels, run.modem.port, lost); };
   try {
     OpenModemPort(m, run.modem);
   } catch (const DosError& e) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor {
 
@@ -15,5 +16,13 @@ std::string PortNotFoundLine(int port);
 // Draws the line in bright white on the background colour, waits for a key
 // (consumed) and puts the cursor back. A stop request ends the key wait.
 void ShowPortNotFound(Machine& m, int port, int background_color);
+
+// The clock box text of the time now: hour label and minutes, "p 2:05".
+std::string ClockBoxText(Clock& clock);
+
+// While a port that failed mid-run is being reopened: the clock goes on and
+// a notice says so; `lost` false takes the notice away.
+std::string PortLostNotice(int port);
+void ShowPortLost(Machine& m, StatusPanels& panels, int port, bool lost);
 
 }  // namespace tv::monitor

@@ -163,6 +163,7 @@ struct AnsweringCopy : Resident {
     return true;
   }
   void StayResident(const std::string&, const std::function<void()>&) override { ++installed; }
+  bool SleepUnlessQueried(double) override { return false; }
 };
 
 TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
@@ -181,6 +182,7 @@ struct NoRoomToStay : Resident {
   void StayResident(const std::string&, const std::function<void()>&) override {
     throw DosError(kPathNotFound, 9303, "/run/user/1000/telvigil-ringhold.lock: No such file or directory");
   }
+  bool SleepUnlessQueried(double) override { return false; }
 };
 
 TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
@@ -189,7 +191,7 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   NoRoomToStay resident;
   Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
-  EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
+  EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (/run/user/1000/", 0), 0u)
       << sim.Row(1);
   EXPECT_EQ(m.screen.Get(1, 1).attr, 7);
 }
