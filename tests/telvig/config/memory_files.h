@@ -1,6 +1,8 @@
 #pragma once
 // Files kept in memory, for tests of the file formats: names match without
 // regard to case, and a write can be made to fail with a DOS error number.
+// A failing Write leaves the file cut half way, as writing in place does on
+// a full disk; a failing ReplaceFile leaves the old file whole.
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +49,10 @@ class MemoryFiles : public Files {
   }
   void DeleteFile(const std::string& dos_name) override { files.erase(Key(dos_name)); }
   void Write(const std::string& dos_name, const std::string& bytes) override {
-    if (fail_writes_with != 0) throw DosError(fail_writes_with, 9002, dos_name);
+    if (fail_writes_with != 0) {
+      files[Key(dos_name)] = bytes.substr(0, bytes.size() / 2);
+      throw DosError(fail_writes_with, 9002, dos_name);
+    }
     files[Key(dos_name)] = bytes;
   }
   void Append(const std::string& dos_name, const std::string& bytes) override {
