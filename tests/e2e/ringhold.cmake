@@ -2,7 +2,10 @@
 # command and a simulated line.
 add_test(NAME e2e_ringhold_background
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ringhold_background.sh $<TARGET_FILE:ringhold>)
+add_test(NAME e2e_ringhold_wake_on_second_run
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ringhold_wake.sh $<TARGET_FILE:ringhold>)
 add_test(NAME e2e_ringhold_restart_after_call
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ringhold_restart.sh $<TARGET_FILE:ringhold>)
 set_tests_properties(e2e_ringhold_background PROPERTIES TIMEOUT 60)
+set_tests_properties(e2e_ringhold_wake_on_second_run PROPERTIES TIMEOUT 60)
 set_tests_properties(e2e_ringhold_restart_after_call PROPERTIES TIMEOUT 120)

@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"5", UsageAfter(&kPortLine)}, ArgumentCase{"5 x", UsageAfter(&kPortLine)},
                     ArgumentCase{"5 0", UsageAfter(&kPortLine)}, ArgumentCase{"5 5", UsageAfter(&kPortLine)}));
 
+// A port whose carrier cannot be read is refused at once, with the exit
+// code of a bad argument: it would read as "no carrier" and restart the
+// machine in the middle of a call.
+TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
+  sim::SimMachine sim("start 1996-07-04 14:00:00\nports 1 2\n");
+  EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, "5 3"), 255);
+  const std::string message = "Ringhold cannot watch COM3: the port cannot be opened; nothing installed";
+  EXPECT_EQ(sim.Row(1).substr(0, message.size()), message);
+  EXPECT_EQ(sim.Row(2), std::string(80, ' '));
+  EXPECT_FALSE(Mentions(sim.transcript(), "RESIDENT")) << sim.transcript();
+  EXPECT_EQ(UnwatchableText(2, LinesProblem::kNoStatusLines),
+            "Ringhold cannot watch COM2: the device has no modem-status lines, so no carrier can be seen; "
+            "nothing installed");
+  EXPECT_EQ(UnwatchableText(2, LinesProblem::kNone), "");
+}
+
 // The time of the RESTART line and how many there are.
 struct Restarts {
   int count = 0;
