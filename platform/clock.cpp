@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/sim/calendar.h"
+#include "platform/calendar.h"
 
 namespace tv {
 

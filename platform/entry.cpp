@@ -38,7 +38,10 @@ int RunProgram(int argc, char** argv, const ProgramMain& program_main) {
     }
     return sim::RunOnSim(*sim, program_main, tail);
   }
-  host::LinuxMachine linux_machine(argc > 0 ? argv[0] : "");
+  host::LinuxMachine linux_machine(argc > 0 ? argv[0] : "",
+                                   [](const std::string& path, Clock& clock, int port) {
+                                     return sim::LoadSimLine(path, clock, port);
+                                   });
   return program_main(linux_machine.machine(), tail);
 }
 

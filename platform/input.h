@@ -16,6 +16,8 @@ enum KeyCode : int {
   kKeyCtrlV = 22,
   kKeyEsc = 27,
   kKeyShiftTab = 256 + 15,
+  kKeyAltQ = 256 + 16,
+  kKeyAltM = 256 + 50,
   kKeyF1 = 256 + 59,  // F1-F10 are 315-324
   kKeyF10 = 256 + 68,
   kKeyHome = 256 + 71,

@@ -3,6 +3,8 @@
 // and the modem-status lines (read as the BIOS port status, without opening
 // the port and without consuming received characters).
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace tv {
@@ -40,5 +42,26 @@ class Ports {
 
 // "COM2:1200,n,8,1,DS,CS,CD" -> 2; 0 when the text names no COM port.
 int PortNumberOfOpenText(const std::string& open_text);
+
+class Clock;
+
+// The modem, line and exchange of one port, simulated and driven by a
+// clock. The Linux ports use one for TELVIGIL_COMn=sim:FILE, in real time.
+class SimLine {
+ public:
+  virtual ~SimLine() = default;
+  virtual void Write(const std::string& bytes) = 0;
+  virtual std::string ReadWaiting() = 0;
+  virtual ModemLines Status() = 0;
+  // Continuing time of the next change of the line's status lines or of the
+  // modem's output; a large value when nothing is scheduled.
+  virtual double NextChange() = 0;
+};
+
+// Makes the simulated line of a file for a port on a clock; throws an
+// exception whose what() tells the user what is wrong with the file. The
+// entry point hands the simulated machine's loader to the Linux ports, so
+// that neither machine includes the other.
+using SimLineLoader = std::function<std::unique_ptr<SimLine>(const std::string& path, Clock& clock, int port)>;
 
 }  // namespace tv

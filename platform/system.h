@@ -24,16 +24,54 @@ class Commands {
   virtual int Run(const std::vector<std::string>& argv) = 0;
 };
 
+// What a DOS command run on a drive (FORMAT, COPY) did: its exit status
+// (0 done, -1 it could not be started or this drive cannot do it) and, when
+// there is something the user should read, its report.
+struct DriveReport {
+  int status = 0;
+  std::string text;
+};
+
+// Drives A:, B:, C: ... Files on them are named with DOS paths ("A:\NAME",
+// "c:\config.sys"); a drive is a folder or a floppy image (or a block
+// device) whose files are reached without mounting it.
 class Disks {
  public:
   virtual ~Disks() = default;
   // Current drive letter ('A'...).
   virtual char CurrentDrive() = 0;
-  // The directory a drive letter is mapped to, "" when the drive is absent.
+  // The directory a drive letter is mapped to, "" when the drive is absent
+  // or is an image.
   virtual std::string DriveDirectory(char letter) = 0;
   // The 512-byte boot sector of the drive's device; throws DosError 71 when
   // the drive has no device or it cannot be read.
   virtual std::vector<std::uint8_t> ReadBootSector(char letter) = 0;
+
+  // True when the letter is mapped at all (the BIOS would list the drive).
+  virtual bool DrivePresent(char letter) = 0;
+  // What stops the drives from working at all (a missing tool), for the
+  // user; "" when nothing does.
+  virtual std::string SetUpProblem() = 0;
+  // Opening "X:\NUL": returns when a disk is there; throws DosError 71 when
+  // the drive is not ready, 57 when its device fails.
+  virtual void CheckDrive(char letter) = 0;
+  // DOS find-first of the path; "X:\NUL" or "X:\DIR\NUL" asks whether the
+  // drive or directory is there. A drive that is absent or not ready has
+  // no files.
+  virtual bool FileExists(const std::string& dos_path) = 0;
+  // Whole files; failures throw DosError (53 not found, 61 disk full, 71
+  // not ready, 57 device error ...). Write creates or truncates; Append
+  // creates a missing file.
+  virtual std::string ReadFile(const std::string& dos_path) = 0;
+  virtual void WriteFile(const std::string& dos_path, const std::string& bytes) = 0;
+  virtual void AppendFile(const std::string& dos_path, const std::string& bytes) = 0;
+  // FORMAT X:/S.
+  virtual DriveReport Format(char letter) = 0;
+  // COPY FILE X:\ : the host file into the drive's root under its own name.
+  // A file of that name already there is kept (status -1).
+  virtual DriveReport CopyIn(const std::string& host_path, char letter) = 0;
+  // The command interpreter COMSPEC names, "" when it is not set.
+  virtual std::string Comspec() = 0;
 };
 
 class Resident {

@@ -14,10 +14,8 @@
 #include "platform/linux/input_decoder.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-
-namespace tv::sim {
-class SimLine;
-}
+#include "platform/posix_files.h"
+#include "platform/drives.h"
 
 namespace tv::host {
 
@@ -219,8 +217,9 @@ class LinuxPorts : public Ports {
   // Ports another program holds, as "COM1 (/dev/ttyS0) is in use by
   // process 1234", for the report at the end.
   std::vector<std::string> PortsInUse() const;
-  // Loads the sim:FILE lines; a message for the user when one cannot be read.
-  std::string LoadSimLines();
+  // Loads the sim:FILE lines with the simulated machine's loader; a message
+  // for the user when one cannot be read (or no loader was given).
+  std::string LoadSimLines(const SimLineLoader& load);
   // When the ring indicator of the port should next be looked at.
   double NextRingCheck(int port);
   // Called before a ring wait (the machine presents the screen there).
@@ -269,11 +268,24 @@ class LinuxCommands : public Commands {
   TerminalScreen* screen_;
 };
 
-class LinuxDisks : public Disks {
+// Drives from TELVIGIL_DRIVE_A ... (C: defaults to the current directory):
+// "DIR" or "DIR,DEVICE" is a folder drive; a regular file, a block device or
+// a path ending in ".img" that does not exist yet is a floppy image. FORMAT
+// on a folder drive runs TELVIGIL_FORMAT; COMSPEC names the interpreter.
+class LinuxDisks : public drives::DriveDisks {
  public:
-  char CurrentDrive() override { return 'C'; }
-  std::string DriveDirectory(char letter) override;
-  std::vector<std::uint8_t> ReadBootSector(char letter) override;
+  // Commands hand the terminal to TELVIGIL_FORMAT; without them it runs
+  // straight away.
+  explicit LinuxDisks(Commands* commands = nullptr);
+  std::string Comspec() override;
+
+ protected:
+  drives::DriveMapping Mapping(char letter) override;
+  DriveReport FormatFolder(char letter, const drives::DriveMapping& drive) override;
+
+ private:
+  PosixFiles folder_files_{""};
+  Commands* commands_;
 };
 
 // The resident task is a background process. Its place is a lock file

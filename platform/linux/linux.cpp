@@ -364,6 +364,7 @@ struct LinuxMachine::Impl {
         speaker(clock),
         files(program_path),
         commands(&screen),
+        disks(&commands),
         machine{clock, screen, keyboard, mouse, speaker, ports, files, printer,
                 commands, disks, resident, restart, events} {}
 
@@ -384,7 +385,8 @@ struct LinuxMachine::Impl {
   Machine machine;
 };
 
-LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_unique<Impl>(program_path)) {
+LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_sim_line)
+    : impl_(std::make_unique<Impl>(program_path)) {
   terminal::SaveModes();
   signals::Install();
   Impl& m = *impl_;
@@ -398,7 +400,7 @@ LinuxMachine::LinuxMachine(const std::string& program_path) : impl_(std::make_un
     signals::RenewWake();  // the parent's wake-ups are not ours
     m.clock.wake_on_stop = true;
   };
-  const std::string problem = m.ports.LoadSimLines();
+  const std::string problem = m.ports.LoadSimLines(load_sim_line);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     std::exit(2);

@@ -10,7 +10,8 @@ namespace tv::host {
 
 class LinuxMachine {
  public:
-  LinuxMachine(const std::string& program_path);
+  // `load_sim_line` makes the lines of TELVIGIL_COMn=sim:FILE ports.
+  LinuxMachine(const std::string& program_path, SimLineLoader load_sim_line);
   ~LinuxMachine();  // restores the terminal
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;

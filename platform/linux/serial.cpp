@@ -38,7 +38,6 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
-#include "platform/sim/sim.h"
 
 namespace tv::host {
 namespace {
@@ -139,7 +138,7 @@ struct LinuxPorts::Port {
   int number = 0;
   std::string device;
   std::string sim_file;  // non-empty: a simulated line
-  std::unique_ptr<sim::SimLine> line;
+  std::unique_ptr<SimLine> line;
   bool open = false;
   int fd = -1;         // data stream while open
   int status_fd = -1;  // status lines while not open
@@ -182,11 +181,12 @@ LinuxPorts::~LinuxPorts() {
   }
 }
 
-std::string LinuxPorts::LoadSimLines() {
+std::string LinuxPorts::LoadSimLines(const SimLineLoader& load) {
   for (auto& p : ports_) {
     if (p->sim_file.empty() || p->line) continue;
+    if (!load) return "TELVIGIL_COM" + std::to_string(p->number) + ": this program has no simulated lines";
     try {
-      p->line = sim::LoadSimLine(p->sim_file, clock_, p->number);
+      p->line = load(p->sim_file, clock_, p->number);
     } catch (const std::exception& e) {
       return "TELVIGIL_COM" + std::to_string(p->number) + "=sim:" + p->sim_file + ": " + e.what();
     }

@@ -28,7 +28,6 @@ namespace {
 
 enum Place : int {
   kPlacePrint = 9301,
-  kPlaceBootSector = 9302,
   kPlaceResident = 9303,
 };
 
@@ -93,11 +92,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
       DevNull(STDOUT_FILENO, O_WRONLY);
       DevNull(STDERR_FILENO, O_WRONLY);
     }
-    ::execvp(args[0], args.data());
-    const int err = errno;
-    const ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
+    drives::ExecOrReport(args.data(), report[1]);
   }
   ::close(report[1]);
   if (input != nullptr) {
@@ -105,20 +100,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
     WriteAllToFd(feed[1], *input);  // a command that stops reading shows in its status
     ::close(feed[1]);
   }
-  int err = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (got == static_cast<ssize_t>(sizeof err)) return -1;  // never started
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return drives::ReapStarted(pid, report[0]);
 }
 
 // ---- PRN --------------------------------------------------------------------
@@ -164,25 +146,68 @@ int LinuxCommands::Run(const std::vector<std::string>& argv) {
 
 // ---- drives -----------------------------------------------------------------
 
-std::string LinuxDisks::DriveDirectory(char letter) { return DriveDirectoryFromEnvironment(letter); }
+namespace {
 
-std::vector<std::uint8_t> LinuxDisks::ReadBootSector(char letter) {
-  const std::string device = DriveDeviceFromEnvironment(letter);
-  const std::string drive = std::string(1, letter) + ":";
-  if (device.empty()) throw DosError(kDiskNotReady, kPlaceBootSector, drive + " has no device");
-  const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw DosError(kDiskNotReady, kPlaceBootSector, device + ": " + std::strerror(errno));
-  std::vector<std::uint8_t> sector(512);
-  std::size_t done = 0;
-  while (done < sector.size()) {
-    const ssize_t n = ::pread(fd, sector.data() + done, sector.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+bool EndsWithImg(const std::string& path) {
+  return path.size() > 4 && UpperCase(path.substr(path.size() - 4)) == ".IMG";
+}
+
+}  // namespace
+
+LinuxDisks::LinuxDisks(Commands* commands) : DriveDisks(folder_files_), commands_(commands) {}
+
+drives::DriveMapping LinuxDisks::Mapping(char letter) {
+  drives::DriveMapping drive;
+  const char upper = static_cast<char>(UpperCase(static_cast<unsigned char>(letter)));
+  const char* value = upper >= 'A' && upper <= 'Z' ? std::getenv((std::string("TELVIGIL_DRIVE_") + upper).c_str())
+                                                    : nullptr;
+  const std::string setting = value != nullptr ? value : "";
+  if (setting.empty()) {
+    if (upper == 'C') {
+      drive.kind = drives::DriveKind::kFolder;
+      drive.folder = ".";
+    }
+    return drive;
   }
-  ::close(fd);
-  if (done != sector.size()) throw DosError(kDiskNotReady, kPlaceBootSector, device + ": short read");
-  return sector;
+  const std::size_t comma = setting.find(',');
+  if (comma != std::string::npos) {
+    drive.kind = drives::DriveKind::kFolder;
+    drive.folder = setting.substr(0, comma);
+    drive.device = setting.substr(comma + 1);
+    return drive;
+  }
+  struct stat st {};
+  const bool exists = ::stat(setting.c_str(), &st) == 0;
+  if ((exists && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) || (!exists && EndsWithImg(setting))) {
+    drive.kind = drives::DriveKind::kImage;
+    drive.device = setting;
+  } else {
+    drive.kind = drives::DriveKind::kFolder;
+    drive.folder = setting;
+  }
+  return drive;
+}
+
+DriveReport LinuxDisks::FormatFolder(char letter, const drives::DriveMapping& drive) {
+  const std::string name = std::string("Drive ") + letter + ": (" + drive.folder + ")";
+  const char* setting = std::getenv("TELVIGIL_FORMAT");
+  if (setting == nullptr || SplitArguments(setting).empty()) {
+    return {-1, name + " is a folder and cannot be formatted from here.\n"
+                "Set TELVIGIL_FORMAT to a command that formats it, or map the drive to a floppy image\n"
+                "(TELVIGIL_DRIVE_" + std::string(1, letter) + "=boot.img)."};
+  }
+  // The command gets the drive's device, or its folder when it has none.
+  std::vector<std::string> argv = SplitArguments(setting);
+  argv.push_back(drive.device.empty() ? drive.folder : drive.device);
+  const int status = commands_ != nullptr ? commands_->Run(argv) : Spawn(argv, nullptr, false);
+  if (status == 0) return {};
+  return {status, name + ": " + argv[0] +
+                      (status < 0 ? " cannot be started." : " ended with exit status " + std::to_string(status) + ".")};
+}
+
+std::string LinuxDisks::Comspec() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec != nullptr ? comspec : "";
 }
 
 // ---- the resident task --------------------------------------------------------

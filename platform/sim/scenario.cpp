@@ -7,7 +7,7 @@
 
 #include "platform/input.h"
 #include "platform/screen.h"
-#include "platform/sim/calendar.h"
+#include "platform/calendar.h"
 #include "platform/sim/sim.h"
 
 namespace tv::sim {
@@ -21,6 +21,13 @@ double Cadence::Cycle() const {
 const Cadence* Scenario::FindCadence(const std::string& name) const {
   for (const Cadence& c : cadences) {
     if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+const ScenarioDrive* Scenario::FindDrive(char letter) const {
+  for (const ScenarioDrive& d : drives) {
+    if (d.letter == letter) return &d;
   }
   return nullptr;
 }
@@ -282,9 +289,71 @@ class Parser {
       if (!replaced) scenario_.cadences.push_back(cadence);
     } else if (keyword == "AT") {
       At(t);
+    } else if (keyword == "DRIVE" || keyword == "NOTREADY" || keyword == "COMSPEC") {
+      DriveStatement(keyword, t);
     } else {
-      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, at)");
+      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
+           "comspec, at)");
     }
+  }
+
+  // ---- drives ----
+  char DriveLetter(const std::vector<Token>& t, std::size_t i) const {
+    const std::string word = Upper(Word(t, i, "a drive letter A-Z"));
+    if (word.size() > 2 || word[0] < 'A' || word[0] > 'Z' || (word.size() == 2 && word[1] != ':')) {
+      Fail("expected a drive letter A-Z");
+    }
+    return word[0];
+  }
+
+  ScenarioDrive& DriveEntry(char letter) {
+    for (ScenarioDrive& d : scenario_.drives) {
+      if (d.letter == letter) return d;
+    }
+    scenario_.drives.push_back(ScenarioDrive{letter, DriveKind::kNone, "", 0});
+    return scenario_.drives.back();
+  }
+
+  void DriveStatement(const std::string& keyword, const std::vector<Token>& t) {
+    if (keyword == "COMSPEC") {
+      if (t.size() < 2 || t[1].text.empty()) Fail("expected comspec FILE");
+      scenario_.comspec = t[1].text;
+      NoMore(t, 2);
+      return;
+    }
+    const char letter = DriveLetter(t, 1);
+    if (keyword == "NOTREADY") {
+      int checks = 0;
+      if (t.size() < 3 || t[2].quoted || !ParseInt(t[2].text, checks) || checks < 1) {
+        Fail("expected notready LETTER CHECKS (1 or more)");
+      }
+      NoMore(t, 3);
+      DriveEntry(letter).not_ready = checks;
+      return;
+    }
+    const ScenarioDrive given = DriveWords(t, 1);
+    ScenarioDrive& drive = DriveEntry(letter);
+    drive.kind = given.kind;
+    drive.path = given.path;
+  }
+
+  // LETTER folder PATH | LETTER image PATH | LETTER none, from t[first] on.
+  ScenarioDrive DriveWords(const std::vector<Token>& t, std::size_t first) const {
+    ScenarioDrive drive;
+    drive.letter = DriveLetter(t, first);
+    const std::string kind = Upper(Word(t, first + 1, "folder PATH, image PATH or none"));
+    if (kind == "NONE") {
+      NoMore(t, first + 2);
+      return drive;
+    }
+    if (kind != "FOLDER" && kind != "IMAGE") Fail("expected folder PATH, image PATH or none");
+    if (t.size() < first + 3 || t[first + 2].text.empty()) {
+      Fail(kind == "FOLDER" ? "expected a path after folder" : "expected a path after image");
+    }
+    NoMore(t, first + 3);
+    drive.kind = kind == "FOLDER" ? DriveKind::kFolder : DriveKind::kImage;
+    drive.path = t[first + 2].text;
+    return drive;
   }
 
   void At(const std::vector<Token>& t) {
@@ -315,7 +384,7 @@ class Parser {
     ScenarioEvent event;
     event.time = time;
     event.line = line_;
-    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)"));
+    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive)"));
     ++next;
     if (action == "RING") {
       event.kind = EventKind::kRing;
@@ -357,6 +426,9 @@ class Parser {
         ++used;
       }
       NoMore(t, used);
+    } else if (action == "DRIVE") {
+      event.kind = EventKind::kDrive;
+      event.drive = DriveWords(t, next);
     } else if (action == "SCREEN") {
       event.kind = EventKind::kScreen;
       NoMore(t, next);

@@ -16,7 +16,19 @@ struct Cadence {
   double Cycle() const;
 };
 
-enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal };
+// Drives of the simulated PC: "drive A folder PATH", "drive A image PATH",
+// "drive C none", "notready A N", "comspec PATH"; "at TIME drive ..." puts
+// another disk in a drive.
+enum class DriveKind { kNone, kFolder, kImage };
+
+struct ScenarioDrive {
+  char letter = 'C';
+  DriveKind kind = DriveKind::kNone;
+  std::string path;   // relative to the current directory unless absolute
+  int not_ready = 0;  // the next checks that find no disk
+};
+
+enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal, kDrive };
 
 struct ScenarioEvent {
   double time = 0;   // continuing seconds since the midnight before start
@@ -29,6 +41,7 @@ struct ScenarioEvent {
   int button = 0;    // 0 left, 1 right, 2 middle
   bool on = false;   // dialtone, carrier
   std::vector<double> pattern;  // the cadence of a ring, resolved
+  ScenarioDrive drive;          // the disk a drive gets
 };
 
 struct Scenario {
@@ -45,6 +58,11 @@ struct Scenario {
   int modem_port = 1;     // 0: none
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
+  // Drives (C: is the current directory unless a statement says otherwise)
+  // and the command interpreter COMSPEC names ("" for none).
+  std::vector<ScenarioDrive> drives{{'C', DriveKind::kFolder, ".", 0}};
+  std::string comspec;
+  const ScenarioDrive* FindDrive(char letter) const;
 
   const Cadence* FindCadence(const std::string& name) const;
   bool IsLineEvent(const ScenarioEvent& event) const;

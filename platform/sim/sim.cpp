@@ -10,10 +10,12 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
+#include "platform/drives.h"
 #include "platform/sim/modem.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/transcript.h"
@@ -45,11 +47,6 @@ std::string ReadScenarioFile(const std::string& path) {
 // A transcript named in a scenario lies beside the scenario unless absolute.
 std::string TranscriptPath(const std::string& scenario_file, const std::string& name) {
   return name[0] == '/' ? name : DirectoryOf(scenario_file) + name;
-}
-
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
 }
 
 std::string OwnExecutable() {
@@ -169,12 +166,26 @@ struct Core {
         }
         break;
       case EventKind::kScreen: DumpScreen(); break;
+      case EventKind::kDrive: ChangeDisk(event.drive); break;
       case EventKind::kSignal:
         stop = true;
         Log("SIGNAL " + event.text);
         break;
       default: break;
     }
+  }
+
+  // Another disk in a drive: a check still due to fail stays due.
+  void ChangeDisk(const ScenarioDrive& disk) {
+    const char* const kKinds[] = {"none", "folder ", "image "};
+    Log(std::string("DRIVE ") + disk.letter + ": " + kKinds[static_cast<int>(disk.kind)] + disk.path);
+    for (ScenarioDrive& drive : scenario.drives) {
+      if (drive.letter != disk.letter) continue;
+      drive.kind = disk.kind;
+      drive.path = disk.path;
+      return;
+    }
+    scenario.drives.push_back(disk);
   }
 
   std::string Row(int row) const {
@@ -437,6 +448,12 @@ class SimFiles : public PosixFiles {
   void SetProgramAttributes(int attributes) override { attributes_ = attributes; }
 
  protected:
+  // A: B: C: ... are the scenario's folder drives.
+  std::string DriveRoot(char letter) override {
+    const char upper = static_cast<char>(UpperCase(static_cast<unsigned char>(letter)));
+    const ScenarioDrive* drive = core_.scenario.FindDrive(upper);
+    return drive != nullptr && drive->kind == DriveKind::kFolder ? drive->path : std::string();
+  }
   // Files carry the virtual date and time, as DOS stamped them.
   void Written(const std::string& host_path) override {
     const Date date = core_.Today();
@@ -495,15 +512,83 @@ class SimCommands : public Commands {
   Core& core_;
 };
 
-class SimDisks : public Disks {
+// ---- drives: the scenario's folders and images ----
+
+class SimDisks : public drives::DriveDisks {
  public:
-  char CurrentDrive() override { return 'C'; }
-  std::string DriveDirectory(char letter) override {
-    return letter == 'C' || letter == 'c' ? CurrentDirectory() : std::string();
+  SimDisks(Core& core, Files& files) : DriveDisks(files), core_(core) {}
+  std::string Comspec() override { return core_.scenario.comspec; }
+  void CheckDrive(char letter) override {
+    for (ScenarioDrive& drive : core_.scenario.drives) {
+      if (drive.letter != letter || drive.not_ready <= 0) continue;
+      --drive.not_ready;
+      core_.Log(std::string("DRIVE ") + letter + ": NOT READY");
+      throw DosError(kDiskNotReady, kPlaceSimDrive, std::string(1, letter) + ": no disk in the drive");
+    }
+    DriveDisks::CheckDrive(letter);
   }
-  std::vector<std::uint8_t> ReadBootSector(char letter) override {
-    throw DosError(kDiskNotReady, 0, std::string("no disk device for drive ") + letter + ":");
+  DriveReport Format(char letter) override {
+    const DriveReport report = DriveDisks::Format(letter);
+    core_.Log(std::string("FORMAT ") + letter + ":" +
+              (report.status == 0 ? std::string() : " FAILED " + std::to_string(report.status)));
+    return report;
   }
+  DriveReport CopyIn(const std::string& host_path, char letter) override {
+    const DriveReport report = DriveDisks::CopyIn(host_path, letter);
+    core_.Log("COPY " + host_path + " " + letter + ":\\" +
+              (report.status == 0 ? std::string() : " FAILED " + std::to_string(report.status)));
+    return report;
+  }
+
+ protected:
+  drives::DriveMapping Mapping(char letter) override {
+    drives::DriveMapping mapping;
+    const ScenarioDrive* drive = core_.scenario.FindDrive(letter);
+    if (drive == nullptr || drive->kind == DriveKind::kNone) return mapping;
+    if (drive->kind == DriveKind::kImage) {
+      mapping.kind = drives::DriveKind::kImage;
+      mapping.device = drive->path;
+    } else {
+      mapping.kind = drives::DriveKind::kFolder;
+      mapping.folder = drive->path;
+    }
+    return mapping;
+  }
+  // A new disk: the folder's files go and the boot sector gets a new serial.
+  DriveReport FormatFolder(char letter, const drives::DriveMapping& drive) override {
+    files_.Delete(std::string(1, letter) + ":\\*.*");
+    ++Disk(drive.folder).formats;
+    return {};
+  }
+  // Each folder is a disk of its own, with its own serial number.
+  std::vector<std::uint8_t> FolderBootSector(char letter) override {
+    std::vector<std::uint8_t> sector(512, 0);
+    const std::string head = "\xEB\x3C\x90MSDOS5.0";
+    std::copy(head.begin(), head.end(), sector.begin());
+    sector[38] = 0x29;  // a serial number follows
+    const FolderDisk& disk = Disk(Mapping(letter).folder);
+    const std::uint32_t serial = 0x1996'0000u + static_cast<std::uint32_t>(disk.number) * 0x100u +
+                                 static_cast<std::uint32_t>(disk.formats);
+    for (int i = 0; i < 4; ++i) sector[39 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    const std::string label = "NO NAME    FAT12   ";
+    std::copy(label.begin(), label.end(), sector.begin() + 43);
+    return sector;
+  }
+
+ private:
+  static constexpr int kPlaceSimDrive = 9410;
+  struct FolderDisk {
+    int number = 0;
+    int formats = 0;
+  };
+  FolderDisk& Disk(const std::string& folder) {
+    auto [it, added] = disks_.try_emplace(folder);
+    if (added) it->second.number = static_cast<int>(disks_.size());
+    return it->second;
+  }
+
+  Core& core_;
+  std::map<std::string, FolderDisk> disks_;
 };
 
 class SimResident : public Resident {
@@ -578,7 +663,7 @@ struct SimMachine::Impl {
   SimFiles files{core, OwnExecutable()};
   SimPrinter printer{core};
   SimCommands commands{core};
-  SimDisks disks;
+  SimDisks disks{core, files};
   SimResident resident{core};
   SimRestart restart{core};
   SimEvents events{core, ports};

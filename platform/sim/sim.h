@@ -25,6 +25,7 @@
 
 namespace tv::sim {
 
+
 // A scenario that cannot be read: "FILE:LINE: expected ...".
 class ScenarioError : public std::runtime_error {
  public:
@@ -75,19 +76,6 @@ class SimMachine {
 // Runs a program's main on the simulated machine, SimulationEnd included,
 // and finishes the transcript. Returns the exit code.
 int RunOnSim(SimMachine& sim, const ProgramMain& program_main, const std::string& command_tail);
-
-// The modem, line and exchange of one port, driven by a clock. The Linux
-// machine uses it for TELVIGIL_COMn=sim:FILE, in real time.
-class SimLine {
- public:
-  virtual ~SimLine() = default;
-  virtual void Write(const std::string& bytes) = 0;
-  virtual std::string ReadWaiting() = 0;
-  virtual ModemLines Status() = 0;
-  // Continuing time of the next change of the line's status lines or of the
-  // modem's output; a large value when nothing is scheduled.
-  virtual double NextChange() = 0;
-};
 
 // The line part of a scenario file (cadences, rings, dial tone, carrier,
 // busy; "at +N" relative to the program start), on the given clock.

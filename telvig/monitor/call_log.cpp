@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "telvig/monitor/measure.h"
+#include "line/measure.h"
 
 namespace tv::monitor {
 namespace {
@@ -102,7 +102,7 @@ CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hang
 
 std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std::string& date_text,
                         const std::string& time_text) {
-  const std::string name = PatternName(pattern);
+  const std::string name = line::PatternName(pattern);
   const std::string when = " on " + date_text + " at " + time_text.substr(0, 5);
   const std::string rings = " " + std::to_string(ring_count) + " rings";
   switch (kind) {

@@ -18,16 +18,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "line/measure.h"
+#include "line/modem.h"
 #include "telvig/monitor/port_message.h"
 #include "telvig/monitor/ring_speaker.h"
 #include "ui/input.h"
 #include "ui/video.h"
 
 namespace tv::monitor {
+
+// The engine speaks the line library's words (Modem, MeasureCall ...) unprefixed.
+using namespace line;
 namespace {
 
 constexpr double kBlankAfter = 180.0;
@@ -720,7 +723,6 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   // pass falls after it still reloads.
   state.weekday = m.clock.Today().weekday;
   s.pass_day = DayOf(Now(run));
-  state.error_context = kContextMonitor;
 
   run.modem.port = c.comport;
   run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor {

@@ -1,6 +1,6 @@
 #include "telvig/monitor/port_message.h"
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 #include "ui/video.h"
 
 namespace tv::monitor {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/input.h"
+
 namespace tv::monitor {
 
 enum class Panel : int {
@@ -28,10 +30,10 @@ enum class Panel : int {
 inline constexpr int kCodeAltA = 286;
 inline constexpr int kCodeAltF = 289;
 inline constexpr int kCodeAltH = 291;
-inline constexpr int kCodeAltM = 306;
+inline constexpr int kCodeAltM = kKeyAltM;
 inline constexpr int kCodeAltN = 305;
 inline constexpr int kCodeAltP = 281;
-inline constexpr int kCodeAltQ = 272;
+inline constexpr int kCodeAltQ = kKeyAltQ;
 inline constexpr int kCodeAltW = 273;
 
 class StatusPanels {

@@ -4,7 +4,7 @@
 
 #include "telvig/shell/command_line.h"
 
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 namespace tv {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 
 namespace tv {
 

@@ -17,9 +17,9 @@
 #include <cmath>
 #include <string>
 
-#include "telvig/config/config.h"
-#include "telvig/config/schedules.h"
-#include "telvig/config/telvig_state.h"
+#include "line/config.h"
+#include "line/schedules.h"
+#include "telvig/telvig_state.h"
 #include "telvig/shell/config_ring_timing.h"
 #include "telvig/shell/config_schedule_editor.h"
 #include "telvig/shell/shell_screen.h"
@@ -408,7 +408,6 @@ struct Menu {
 
   void Run() {
     DrawTitle();
-    state.error_context = kContextConfigure;
     DrawItemList();
     for (;;) {
       ui::RestoreBox(screen(), 1, 1, 25, 80, picture);

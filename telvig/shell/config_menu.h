@@ -15,7 +15,6 @@ namespace tv {
 struct TelvigState;
 
 // Draws the menu, runs its input cycles and returns when the user leaves.
-// Sets state.error_context to "configure" (it stays so after the return).
 // A write failure of the configuration file throws DosError to the fatal
 // handler.
 void ShowConfigurationMenu(Machine& machine, TelvigState& state);

@@ -12,10 +12,10 @@
 
 #include <string>
 
-#include "telvig/config/config.h"
-#include "telvig/config/telvig_state.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "line/config.h"
+#include "telvig/telvig_state.h"
+#include "line/measure.h"
+#include "line/modem.h"
 #include "telvig/monitor/port_message.h"
 #include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
@@ -34,7 +34,7 @@ void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
   ui::Frame3D(screen, 1, 1, 24, 80, attr, 3);
   ui::Frame3D(screen, 2, 10, 3, 60, attr, -3);
   ui::PrintCentred(screen, 3, 1, 80,
-                   "\x10 " + monitor::PatternName(pattern) + " Ring Configuration \x11", attr);
+                   "\x10 " + line::PatternName(pattern) + " Ring Configuration \x11", attr);
   ui::Frame3D(screen, 5, 15, 5, 50, attr, -3);
   ui::PrintCentred(screen, 6, 1, 80, "Ring Modem Line", attr);
   ui::PrintCentred(screen, 7, 1, 80, "Telvigil will hang up when finished.", attr);
@@ -62,29 +62,29 @@ bool TakeKey(Machine& m) {
 
 // After the settle wait, the next edge to `active`; false when the call
 // stopped and no edge came in time. t is the clock at the edge.
-bool NextEdge(Machine& m, monitor::Modem& modem, bool active, double& t) {
+bool NextEdge(Machine& m, line::Modem& modem, bool active, double& t) {
   m.clock.Sleep(kSettle);
-  t = monitor::WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
-  return monitor::RingLineActive(m, modem) == active;
+  t = line::WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
+  return line::RingLineActive(m, modem) == active;
 }
 
 // The measurement proper, on an open port; the row changes only when the
 // whole call was timed.
-void MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int pattern) {
-  monitor::ResetModem(m, modem, state.config.modem_init_string);
+void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pattern) {
+  line::ResetModem(m, modem, state.config.modem_init_string);
   m.clock.Sleep(2.0);
-  monitor::SendCommand(m, modem, "ATE0Q1");
-  monitor::DiscardModemInput(m, modem);
+  line::SendCommand(m, modem, "ATE0Q1");
+  line::DiscardModemInput(m, modem);
 
   // A ring already in progress is let pass; then wait for the test call.
   // A key leaves without changing anything.
-  while (monitor::RingLineActive(m, modem)) {
+  while (line::RingLineActive(m, modem)) {
     if (TakeKey(m)) return;
-    monitor::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
+    line::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
   }
   for (;;) {
     if (TakeKey(m)) return;
-    if (monitor::RingLineActive(m, modem)) break;
+    if (line::RingLineActive(m, modem)) break;
     if (m.events.StopRequested()) throw ui::StopRequest{};
     m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
     // Clicks are not a way out here; drop them so that none acts on the
@@ -99,17 +99,17 @@ void MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
     complete = NextEdge(m, modem, edge % 2 == 0, t[edge]);
   }
   if (!complete) {
-    monitor::SendCommand(m, modem, "ATE1Q0H0");
-    monitor::CloseModemPort(m, modem);
+    line::SendCommand(m, modem, "ATE1Q0H0");
+    line::CloseModemPort(m, modem);
     ReportShortCall(m, state);
     return;
   }
 
   // Off-hook ends the ringing of the test call; then hang up again.
-  monitor::SendCommand(m, modem, "ATH1");
+  line::SendCommand(m, modem, "ATH1");
   m.clock.Sleep(2.0);
-  monitor::SendCommand(m, modem, "ATE1Q0H0");
-  monitor::CloseModemPort(m, modem);
+  line::SendCommand(m, modem, "ATE1Q0H0");
+  line::CloseModemPort(m, modem);
 
   auto& row = state.config.ring_timing_table[static_cast<std::size_t>(pattern - 1)];
   for (int i = 0; i < 4; ++i) row[static_cast<std::size_t>(i)] = static_cast<float>(t[i + 1] - t[i]);
@@ -120,22 +120,22 @@ void MeasureTestCall(Machine& m, TelvigState& state, monitor::Modem& modem, int 
 // failure; neither is a port the user gave up on, unless the program is
 // asked to end.
 template <typename Work, typename PortMissing>
-void OnModemPort(Machine& m, monitor::Modem& modem, Work&& work, PortMissing&& port_missing) {
+void OnModemPort(Machine& m, line::Modem& modem, Work&& work, PortMissing&& port_missing) {
   try {
-    monitor::OpenModemPort(m, modem);
+    line::OpenModemPort(m, modem);
     work();
   } catch (const DosError& e) {
-    monitor::CloseModemPort(m, modem);
+    line::CloseModemPort(m, modem);
     if (e.number() != kDeviceUnavailable) throw;
     port_missing();
-  } catch (const monitor::LeaveMonitoring& leave) {
-    monitor::CloseModemPort(m, modem);
+  } catch (const line::LeaveMonitoring& leave) {
+    line::CloseModemPort(m, modem);
     if (leave.stop_requested) throw ui::StopRequest{};
   } catch (...) {
-    monitor::CloseModemPort(m, modem);
+    line::CloseModemPort(m, modem);
     throw;
   }
-  monitor::CloseModemPort(m, modem);
+  line::CloseModemPort(m, modem);
 }
 
 }  // namespace
@@ -143,9 +143,8 @@ void OnModemPort(Machine& m, monitor::Modem& modem, Work&& work, PortMissing&& p
 void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
   if (pattern < 1 || pattern > 3) return;
   DrawTimingScreen(m, state, pattern);
-  state.error_context = kContextRingConfig;
 
-  monitor::Modem modem;
+  line::Modem modem;
   modem.port = state.config.comport;
   modem.type_of_dial = state.config.type_of_dial;
   OnModemPort(
@@ -156,15 +155,15 @@ void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
 void FindModem(Machine& m, TelvigState& state) {
   int found = 5;
   for (int n = 1; n <= 4 && found == 5; ++n) {
-    monitor::Modem modem;
+    line::Modem modem;
     modem.port = n;
     const auto ask = [&] {
       m.clock.Sleep(0.2);
-      monitor::DiscardModemInput(m, modem);
-      monitor::SendCommand(m, modem, "AT");
+      line::DiscardModemInput(m, modem);
+      line::SendCommand(m, modem, "AT");
       // Stops as soon as "OK" is in: a modem that answered needs no more.
       const std::string text =
-          monitor::CollectModemText(m, modem, "OK", m.clock.Now() + kModemAnswerWindow);
+          line::CollectModemText(m, modem, "OK", m.clock.Now() + kModemAnswerWindow);
       if (text.find("OK") != std::string::npos) found = n;
     };
     const auto port_missing = [&] {

@@ -17,8 +17,7 @@ inline constexpr double kTimingEdgeTimeout = 15.0;
 // Times a test call on the modem line for pattern 1 (LL), 2 (SS) or 3 (SL)
 // and replaces that row of the ring timing table in memory. A key before
 // the call rings, a call that stops too soon, or a missing COM port (its
-// one-line message and a key) return with the table unchanged. Sets
-// state.error_context to "ring.config".
+// one-line message and a key) return with the table unchanged.
 void TimeRingPattern(Machine& machine, TelvigState& state, int pattern);
 
 // Tries COM1 to COM4 with "AT" and sets COMPORT to the first port whose

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <string>
 
-#include "telvig/config/config.h"
-#include "telvig/config/schedules.h"
-#include "telvig/config/telvig_state.h"
+#include "line/config.h"
+#include "line/schedules.h"
+#include "telvig/telvig_state.h"
 #include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 #include "ui/input.h"

@@ -4,7 +4,7 @@
 // writes all seven days back when the user leaves with "0".
 
 #include "platform/machine.h"
-#include "telvig/config/config.h"  // ScheduleKind
+#include "line/config.h"  // ScheduleKind
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 namespace tv {
 

@@ -2,19 +2,18 @@
 // TELVIG's failure handler.
 //
 // A run-time failure is a DosError exception (number + place). What happens
-// to it depends on its number and on TelvigState::error_context:
+// to it depends on its number and on the catch block it reaches:
 //   57 device I/O error   retried where it happens: Ports::Write reopens the
 //                         device itself, other operations go through
 //                         RetryDeviceIo (telvig_state.h).
 //   68 device unavailable caught at the resume point of the running screen:
 //                         a `catch (const DosError& e)` with e.number() ==
-//                         kDeviceUnavailable around the monitoring run ("monitor",
-//                         back to the main menu), around the ring timing
-//                         ("ring.config", table unchanged) and around each port
-//                         of the modem search ("configure", next port); each
-//                         shows the port-not-found line and carries on. In any
-//                         other context it reaches RunTelvig: the line, a key,
-//                         then the program ends.
+//                         kDeviceUnavailable around the monitoring run (back
+//                         to the main menu), around the ring timing (table
+//                         unchanged) and around each port of the modem search
+//                         (next port); each shows the port-not-found line and
+//                         carries on. Anywhere else it reaches RunTelvig: the
+//                         line, a key, then the program ends.
 //   anything else         reaches RunTelvig: the fatal report below, and the
 //                         program ends with kExitFatal, a code no other way
 //                         out uses (batch files that test for 11 and above
@@ -26,7 +25,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"  // CloseAllFiles
+#include "telvig/telvig_state.h"  // CloseAllFiles
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/monitor/ring_speaker.h"
 #include "telvig/shell/shell_screen.h"
 #include "telvig/shell/text_panels.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/monitor/status_screen.h"
 #include "telvig/shell/config_menu.h"

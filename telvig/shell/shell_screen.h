@@ -3,7 +3,7 @@
 // screen as drawn, and the wait for a key or a left click.
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "ui/input.h"
 #include "ui/video.h"
 

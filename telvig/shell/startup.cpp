@@ -8,7 +8,7 @@
 
 #include <exception>
 
-#include "telvig/config/config.h"
+#include "line/config.h"
 #include "telvig/shell/command_line.h"
 #include "telvig/shell/failure.h"
 #include "telvig/shell/help_screen.h"

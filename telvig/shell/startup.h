@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 
 namespace tv {
 

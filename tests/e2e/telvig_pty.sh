@@ -64,7 +64,7 @@ helper=$!
 for _ in $(seq 1 50); do [ -L modem ] && break; sleep 0.1; done
 
 use_tmux telvig-pty
-trap 'kill $helper 2>/dev/null; tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'kill $helper 2>/dev/null; wait $helper 2>/dev/null; tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
 finish() { exit $status; }
 step() {
   if ! wait_for "$1" "${2:-10}"; then

@@ -1,6 +1,6 @@
 # The toolkit on the real terminal: a small program in tmux, clicked and typed at.
 add_executable(ui_demo ${CMAKE_CURRENT_LIST_DIR}/ui_demo.cpp)
-target_link_libraries(ui_demo PRIVATE ui)
+target_link_libraries(ui_demo PRIVATE ui platform)
 set_target_properties(ui_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 add_test(NAME ui_terminal

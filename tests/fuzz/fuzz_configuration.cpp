@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "telvig/config/config.h"
-#include "tests/telvig/config/memory_files.h"
+#include "line/config.h"
+#include "tests/line/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tv::test::MemoryFiles files;

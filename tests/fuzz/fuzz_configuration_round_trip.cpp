@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -19,6 +19,7 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "platform/sim/sim.h"
 
 namespace tv::host {
 namespace {
@@ -258,7 +259,12 @@ TEST_F(PtyPort, OpenPortIsLockedAndALiveHolderKeepsOthersOut) {
 namespace tv::host {
 namespace {
 
-// TELVIGIL_COMn=sim:FILE: the simulated modem and line on the wall clock.
+// TELVIGIL_COMn=sim:FILE: the simulated modem and line on the wall clock,
+// loaded as the entry point loads them.
+std::unique_ptr<SimLine> LoadLine(const std::string& path, Clock& clock, int port) {
+  return sim::LoadSimLine(path, clock, port);
+}
+
 class SimPort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -285,7 +291,7 @@ TEST_F(SimPort, RingsInRealTimeAndAnswersCommands) {
   }
   ::setenv("TELVIGIL_COM3", ("sim:" + file).c_str(), 1);
   LinuxPorts ports(clock_, nullptr);
-  ASSERT_EQ(ports.LoadSimLines(), "");
+  ASSERT_EQ(ports.LoadSimLines(LoadLine), "");
   EXPECT_EQ(ports.DeviceOf(3), "");
   ports.Open("COM3:1200,n,8,1,DS,CS,CD");
   const double start = clock_.Now();
@@ -306,7 +312,7 @@ TEST_F(SimPort, RingsInRealTimeAndAnswersCommands) {
 TEST_F(SimPort, UnreadableLineFileIsReported) {
   ::setenv("TELVIGIL_COM3", ("sim:" + dir_ + "/missing.scn").c_str(), 1);
   LinuxPorts ports(clock_, nullptr);
-  const std::string problem = ports.LoadSimLines();
+  const std::string problem = ports.LoadSimLines(LoadLine);
   EXPECT_NE(problem.find("TELVIGIL_COM3"), std::string::npos) << problem;
   EXPECT_NE(problem.find("missing.scn"), std::string::npos) << problem;
 }

@@ -202,5 +202,43 @@ TEST(KeyNames, UnknownNamesAreRefused) {
   }
 }
 
+// ---- drives ----
+
+TEST(ScenarioDrives, FoldersImagesNoneAndDisksChangedLater) {
+  const Scenario s = ParseScenario(
+      "start 1996-07-04 14:00:00\ndrive a: folder floppy\ndrive B image boot.img\ndrive C none\n"
+      "notready A 2\ncomspec dos/COMMAND.COM\nat +5 drive A folder other\n",
+      "drives.scn");
+  ASSERT_NE(s.FindDrive('A'), nullptr);
+  EXPECT_EQ(s.FindDrive('A')->kind, DriveKind::kFolder);
+  EXPECT_EQ(s.FindDrive('A')->path, "floppy");
+  EXPECT_EQ(s.FindDrive('A')->not_ready, 2);
+  EXPECT_EQ(s.FindDrive('B')->kind, DriveKind::kImage);
+  EXPECT_EQ(s.FindDrive('B')->path, "boot.img");
+  EXPECT_EQ(s.FindDrive('C')->kind, DriveKind::kNone);
+  EXPECT_EQ(s.FindDrive('D'), nullptr);
+  EXPECT_EQ(s.comspec, "dos/COMMAND.COM");
+  ASSERT_EQ(s.events.size(), 1u);
+  EXPECT_EQ(s.events[0].kind, EventKind::kDrive);
+  EXPECT_EQ(s.events[0].drive.letter, 'A');
+  EXPECT_EQ(s.events[0].drive.path, "other");
+  // Without statements C: is the current directory and there is no floppy.
+  const Scenario plain = ParseScenario("start 1996-07-04 14:00:00\n", "plain.scn");
+  EXPECT_EQ(plain.FindDrive('C')->kind, DriveKind::kFolder);
+  EXPECT_EQ(plain.FindDrive('C')->path, ".");
+  EXPECT_EQ(plain.FindDrive('A'), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DriveStatements, ScenarioErrors,
+    ::testing::Values(BadCase{"start 1996-07-04 14:00:00\ndrive 1 folder a\n", 2, "a drive letter A-Z"},
+                      BadCase{"start 1996-07-04 14:00:00\ndrive A disk a\n", 2, "folder PATH, image PATH or none"},
+                      BadCase{"start 1996-07-04 14:00:00\ndrive A folder\n", 2, "a path after folder"},
+                      BadCase{"start 1996-07-04 14:00:00\ndrive A none x\n", 2, "the end of the line"},
+                      BadCase{"start 1996-07-04 14:00:00\nnotready A 0\n", 2, "notready LETTER CHECKS"},
+                      BadCase{"start 1996-07-04 14:00:00\nnotready A\n", 2, "notready LETTER CHECKS"},
+                      BadCase{"start 1996-07-04 14:00:00\ncomspec\n", 2, "comspec FILE"},
+                      BadCase{"start 1996-07-04 14:00:00\nat +1 drive A image\n", 2, "a path after image"}));
+
 }  // namespace
 }  // namespace tv::sim

@@ -17,9 +17,10 @@
 #include <string>
 
 #include "platform/linux/linux.h"
-#include "telvig/config/telvig_state.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "platform/sim/sim.h"
+#include "telvig/telvig_state.h"
+#include "line/measure.h"
+#include "line/modem.h"
 #include "telvig/monitor/monitor.h"
 
 namespace {
@@ -57,10 +58,14 @@ struct StopAt : Events {
   bool StopRequested() override { return real.StopRequested() || clock.Now() >= at; }
 };
 
+std::unique_ptr<SimLine> LoadLine(const std::string& path, Clock& clock, int port) {
+  return sim::LoadSimLine(path, clock, port);
+}
+
 int Idle(double seconds) {
   std::ofstream("bench_idle_line.txt") << "# an idle line\n";
   setenv("TELVIGIL_COM1", "sim:bench_idle_line.txt", 1);
-  host::LinuxMachine linux_machine("telvig");
+  host::LinuxMachine linux_machine("telvig", LoadLine);
   Machine& real = linux_machine.machine();
   // The 4 s modem reset is part of every start; the minute is counted after it.
   StopAt stop(real.events, real.clock, real.clock.Now() + 4.0 + seconds);
@@ -85,13 +90,13 @@ int Rings() {
                                           "at +20 ring SS 1\n"
                                           "at +15 ring SL 1\n";
   setenv("TELVIGIL_COM1", "sim:bench_ring_line.txt", 1);
-  host::LinuxMachine linux_machine("telvig");
+  host::LinuxMachine linux_machine("telvig", LoadLine);
   Machine& m = linux_machine.machine();
-  monitor::Modem modem;
-  monitor::OpenModemPort(m, modem);
-  monitor::MeasureSetup setup;
+  line::Modem modem;
+  line::OpenModemPort(m, modem);
+  line::MeasureSetup setup;
   setup.table = {{{2, 4, 2, 4}, {0.8, 0.4, 0.8, 4}, {0.4, 0.2, 0.8, 0.2}}};
-  setup.window = monitor::EndOfCallWindow(setup.table, 1, 0);
+  setup.window = line::EndOfCallWindow(setup.table, 1, 0);
   int last = 0;
   setup.last_result = &last;
   struct Expected {
@@ -101,15 +106,15 @@ int Rings() {
   const Expected expected[] = {{"LL", 2.0, 4.0, 2.0}, {"SS", 0.8, 0.4, 0.8}, {"SL", 0.4, 0.2, 0.8}};
   double worst = 0;
   for (const Expected& e : expected) {
-    monitor::WaitRingLine(m, modem, true, m.clock.Now() + 60);
-    const monitor::CallMeasurement call = monitor::MeasureCall(m, modem, setup);
+    line::WaitRingLine(m, modem, true, m.clock.Now() + 60);
+    const line::CallMeasurement call = line::MeasureCall(m, modem, setup);
     const double errors[] = {call.ring1 - e.ring1, call.pause1 - e.pause1, call.ring2 - e.ring2};
     for (double d : errors) worst = std::max(worst, std::fabs(d));
     std::printf("%s: ring 1 %.4f (%+.4f)  pause 1 %.4f (%+.4f)  ring 2 %.4f (%+.4f)  as %s\n",
                 e.name, call.ring1, errors[0], call.pause1, errors[1], call.ring2, errors[2],
-                monitor::PatternName(call.pattern).c_str());
+                line::PatternName(call.pattern).c_str());
   }
-  monitor::CloseModemPort(m, modem);
+  line::CloseModemPort(m, modem);
   std::printf("largest error: %.1f ms\n", worst * 1000);
   return worst <= 0.010 ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 # tests/telvig/monitor: the monitoring engine.
 add_executable(telvig_monitor_engine_tests
-  ${CMAKE_CURRENT_LIST_DIR}/engine_classify_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_log_text_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_loop_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_forwarding_test.cpp
@@ -9,11 +8,11 @@ add_executable(telvig_monitor_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/engine_log_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_measure_test.cpp
 )
-target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor GTest::gmock GTest::gtest_main)
+target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor platform_sim GTest::gmock GTest::gtest_main)
 gtest_discover_tests(telvig_monitor_engine_tests)
 
 # Benchmarks on the real clock with a simulated line (not run by CTest).
 if(TELVIGIL_BENCHMARKS)
   add_executable(telvig_monitor_bench ${CMAKE_CURRENT_LIST_DIR}/bench_monitor.cpp)
-  target_link_libraries(telvig_monitor_bench PRIVATE telvig_monitor)
+  target_link_libraries(telvig_monitor_bench PRIVATE telvig_monitor platform_linux platform_sim)
 endif()

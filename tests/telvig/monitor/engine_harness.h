@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/config/telvig_state.h"
+#include "line/measure.h"
+#include "line/modem.h"
+#include "telvig/telvig_state.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor::testing {
+
+using namespace tv::line;
 
 inline std::string Stamp(double continuing_seconds) {
   const double day = std::fmod(continuing_seconds, 86400.0);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/modem.h"
 #include "telvig/monitor/port_message.h"
 
 namespace tv::monitor {
@@ -60,13 +59,6 @@ TEST(PortNotFoundLine, StarsAroundTheMessage) {
             "************* COM 3 not found - [KEY] (Hint:Run Configuration #1) **************");
 }
 
-TEST(ModemTexts, OpenTextAndDialLetter) {
-  EXPECT_EQ(PortOpenText(2), "COM2:1200,n,8,1,DS,CS,CD");
-  EXPECT_EQ(DialLetter(1), 'T');
-  EXPECT_EQ(DialLetter(2), 'P');
-  EXPECT_DOUBLE_EQ(PulseAllowance(1, 8), 0);
-  EXPECT_DOUBLE_EQ(PulseAllowance(2, 8), 8);
-}
 
 }  // namespace
 }  // namespace tv::monitor

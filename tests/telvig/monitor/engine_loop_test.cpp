@@ -2,7 +2,7 @@
 // leaving, the port-not-found line, stop requests and the screen blanker.
 
 #include "tests/telvig/monitor/engine_harness.h"
-#include "telvig/monitor/modem.h"
+#include "line/modem.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -20,7 +20,6 @@ TEST_F(LoopTest, StartResetsTheModemAndAltQReturnsToTheMenu) {
       state);
   EXPECT_FALSE(out.sim_ended);
   EXPECT_FALSE(out.result.end_program);
-  EXPECT_EQ(state.error_context, "monitor");
   EXPECT_THAT(Commands(out.transcript),
               ElementsAre("14:00:02.000 ATZ", "14:00:04.000 ATS7=45",
                           "14:00:04.000 ATX4S0=0E0Q1",   // monitor mode

@@ -2,8 +2,8 @@
 // window, callbacks, and calls over midnight.
 
 #include "tests/telvig/monitor/engine_harness.h"
-#include "telvig/monitor/measure.h"
-#include "telvig/monitor/modem.h"
+#include "line/measure.h"
+#include "line/modem.h"
 
 namespace tv::monitor::testing {
 namespace {

@@ -73,7 +73,6 @@ TEST_F(ConfigMenuTest, ScreenOnThursdayMorning) {
   EXPECT_EQ(Attr(12, 80), light);
   EXPECT_EQ(Attr(24, 40), light);
   EXPECT_FALSE(m().screen.cursor_visible);
-  EXPECT_EQ(state.error_context, "configure");
 }
 
 TEST_F(ConfigMenuTest, AfternoonTitleAndOtherDay) {

@@ -51,7 +51,6 @@ TEST_F(RingTimingTest, Screen) {
   EXPECT_EQ(Row(7), FramedRow({{15, kV}, {22, "Telvigil will hang up when finished."}, {64, kV}}));
   EXPECT_EQ(Row(8), FramedRow({{15, kV}, {36, "(3 rings)"}, {64, kV}}));
   EXPECT_EQ(Row(9), FramedRow({{15, kBL + Repeat(kH, 48) + kBR}}));
-  EXPECT_EQ(state.error_context, "ring.config");
 }
 
 struct TrainCase {
@@ -147,7 +146,6 @@ TEST_F(RingTimingTest, MissingPortReturnsWithTheTableUnchanged) {
   EXPECT_EQ(state.config.ring_timing_table, untrained_);
   EXPECT_EQ(Row(24), std::string(13, '*') + " COM 3 not found - [KEY] (Hint:Run Configuration #1) " +
                          std::string(14, '*'));
-  EXPECT_EQ(state.error_context, "ring.config");
 }
 
 TEST_F(RingTimingTest, MissingPortFromTheMenuComesBackToTheMenu) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/config/config.h"
-#include "telvig/config/telvig_state.h"
+#include "line/config.h"
+#include "telvig/telvig_state.h"
 #include "ui/input.h"
 #include "ui/video.h"
 

@@ -1,21 +1,41 @@
 // The bundled demo: its configuration is a valid file in the exact file
-// format whose trained patterns tell the demo line's three cadences apart,
-// and its line rings with all three for over an hour without calls running
-// into each other.
+// format, and monitoring its line with it logs every call with the cadence
+// and bursts the line rang, for over an hour.
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/sim/scenario.h"
-#include "telvig/config/config.h"
-#include "telvig/monitor/measure.h"
+#include "line/config.h"
+#include "tests/telvig/shell/screens_menu_run.h"
 
 namespace tv {
 namespace {
+
+// The simulated machine works on real files in the current folder.
+struct WorkingFolder {
+  WorkingFolder() {
+    char pattern[] = "/tmp/telvig_demo_XXXXXX";
+    path = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~WorkingFolder() {
+    std::filesystem::current_path(old);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+  std::filesystem::path old;
+};
 
 std::string ReadExample(const std::string& name) {
   std::ifstream in(std::string(TELVIGIL_EXAMPLES_DIR) + "/" + name, std::ios::binary);
@@ -45,40 +65,28 @@ TEST(DemoConfiguration, ReadsAndWritesBackByteForByte) {
   EXPECT_EQ(config.abort, 0);
 }
 
-TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndTheConfigurationTellsThemApart) {
+// The demo line monitored with the demo configuration, as the demo runs it:
+// every call the line rings is logged once, with its own cadence and its
+// bursts, so the trained patterns tell the three apart and no call runs into
+// the next.
+TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndEveryCallIsLoggedWithItsCadence) {
+  const std::string line_text = ReadExample("demo-line.scn");
   sim::ParseOptions options;
   options.line_only = true;
   options.start_date = Date{1996, 7, 4, 5};
   options.start_time = 14 * 3600.0;
-  const sim::Scenario line = sim::ParseScenario(ReadExample("demo-line.scn"), "demo-line.scn", options);
+  const sim::Scenario line = sim::ParseScenario(line_text, "demo-line.scn", options);
 
-  Configuration config;
-  SetConfigurationDefaults(config);
-  ParseConfiguration(ReadExample("demo.cfg"), config);
-  monitor::RingTimingRows table{};
-  for (int p = 0; p < 3; ++p)
-    for (int k = 0; k < 4; ++k) table[p][k] = config.ring_timing_table[p][k];
-  const double window = monitor::EndOfCallWindow(table, config.ring_cadence, config.delay_adjust);
-
+  std::vector<std::string> expected;  // "LL 8": cadence and bursts, in ring order
   std::map<std::string, int> calls;
-  double first = -1, last = 0, previous_end = 0;
+  double first = -1, last = 0;
   for (const sim::ScenarioEvent& event : line.events) {
     if (event.kind != sim::EventKind::kRing) continue;
     ++calls[event.text];
     if (first < 0) first = event.time;
-    EXPECT_GE(event.time, previous_end) << "line " << event.line << " rings into the call before";
-    double cycle = 0;
-    for (double part : event.pattern) cycle += part;
-    previous_end = event.time + cycle * event.count + window;
     last = event.time;
-
-    const std::vector<double>& p = event.pattern;
-    ASSERT_GE(p.size(), 2u);
-    const double ring2 = p.size() >= 3 ? p[2] : p[0];
-    int memory = 0;
-    const int expected = event.text == "LL" ? 1 : event.text == "SS" ? 2 : 3;
-    EXPECT_EQ(monitor::ClassifyRing(&memory, table, config.fallback, p[0], p[1], ring2), expected)
-        << event.text;
+    const int bursts_per_ring = static_cast<int>(event.pattern.size() / 2);
+    expected.push_back(event.text + " " + std::to_string(event.count * bursts_per_ring));
   }
   EXPECT_GT(calls["LL"], 0);
   EXPECT_GT(calls["SS"], 0);
@@ -87,6 +95,23 @@ TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndTheConfigurationTellsThe
   const int total = calls["LL"] + calls["SS"] + calls["SL"];
   EXPECT_LE((last - first) / (total - 1), 45.0) << "about one call every half minute";
   EXPECT_LE(first - 14 * 3600.0, 30.0) << "the first call comes soon after the start";
+
+  WorkingFolder folder;
+  const std::string configuration = ReadExample("demo.cfg");
+  screens_testing::RunMenu("limit 1996-07-04 16:00:00\n" + line_text, [&](TelvigState& state) {
+    ParseConfiguration(configuration, state.config);
+    state.monitoring_start_up_request = true;
+  });
+  std::vector<std::string> logged;
+  std::ifstream log(folder.path + "/DEMO.LOG", std::ios::binary);
+  for (std::string text; std::getline(log, text);) {
+    // "Incoming Call SS 3 rings on 07-04-1996 at 14:05" (or "Answering Machine Call ...").
+    const std::size_t call = text.find("Call ");
+    const std::size_t rings = text.find(" rings");
+    if (call == std::string::npos || rings == std::string::npos) continue;
+    logged.push_back(text.substr(call + 5, rings - call - 5));
+  }
+  EXPECT_EQ(logged, expected);
 }
 
 }  // namespace

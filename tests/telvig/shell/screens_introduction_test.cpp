@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/shell/introduction.h"
 #include "tests/telvig/monitor/status_screen_rows.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 #include "telvig/shell/main_menu.h"
 #include "ui/input.h"
 #include "ui/video.h"

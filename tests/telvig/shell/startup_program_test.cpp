@@ -13,7 +13,7 @@
 
 #include "platform/failure.h"
 #include "platform/sim/sim.h"
-#include "telvig/config/config.h"
+#include "line/config.h"
 #include "telvig/shell/startup.h"
 
 namespace tv {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "line/config.h"
 #include "platform/posix_files.h"
-#include "telvig/config/config.h"
-#include "tests/telvig/config/memory_files.h"
+#include "tests/line/memory_files.h"
 
 namespace tv {
 namespace {

@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <string>
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv {
 

@@ -14,7 +14,7 @@
 
 #include "platform/machine.h"
 
-namespace tv::monitor {
+namespace tv::line {
 
 struct Modem {
   int port = 1;          // COMPORT
@@ -60,4 +60,4 @@ double WaitRingLine(Machine& m, Modem& modem, bool active, double deadline);
 // Off-hook, ask for a dial tone, on-hook; true when the modem said OK.
 bool CheckDialTone(Machine& m, Modem& modem);
 
-}  // namespace tv::monitor
+}  // namespace tv::line

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "telvig/monitor/measure.h"
+#include "line/measure.h"
+#include "line/modem.h"
 
-namespace tv::monitor {
+namespace tv::line {
 namespace {
 
 constexpr double kU = 86399;
@@ -74,5 +75,13 @@ TEST(PatternName, NamesAndRingsOfACadence) {
   EXPECT_EQ(BurstsOfRings(1, 3), 3);
 }
 
+TEST(ModemTexts, OpenTextAndDialLetter) {
+  EXPECT_EQ(PortOpenText(2), "COM2:1200,n,8,1,DS,CS,CD");
+  EXPECT_EQ(DialLetter(1), 'T');
+  EXPECT_EQ(DialLetter(2), 'P');
+  EXPECT_DOUBLE_EQ(PulseAllowance(1, 8), 0);
+  EXPECT_DOUBLE_EQ(PulseAllowance(2, 8), 8);
+}
+
 }  // namespace
-}  // namespace tv::monitor
+}  // namespace tv::line

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "telvig/monitor/modem.h"
+#include "line/modem.h"
 
-namespace tv::monitor {
+namespace tv::line {
 
 // Per pattern LL, SS, SL: ring 1, pause 1, ring 2, pause 2 (seconds).
 using RingTimingRows = std::array<std::array<double, 4>, 3>;
@@ -55,4 +55,4 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
 // Bursts of a call of n rings of the pattern (1, 2 or 3 bursts a ring).
 inline int BurstsOfRings(int rings, int pattern) { return rings * pattern; }
 
-}  // namespace tv::monitor
+}  // namespace tv::line

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 namespace tv {
 namespace {

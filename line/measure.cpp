@@ -7,12 +7,12 @@
 // With an untrained home pattern the window is about a day; then a key
 // typed during the gap ends the call, so Alt-Q is not stuck behind it.
 
-#include "telvig/monitor/measure.h"
+#include "line/measure.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tv::monitor {
+namespace tv::line {
 namespace {
 
 // Windows longer than this are an untrained home pattern.
@@ -125,4 +125,4 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   return call;
 }
 
-}  // namespace tv::monitor
+}  // namespace tv::line

@@ -11,24 +11,20 @@
 //     retried where they happen (RetryDeviceIo). A missing COM port (68)
 //     propagates to the catch block of the running screen's resume point
 //     (end of monitoring, end of ring timing, next port of the modem
-//     search), chosen by error_context. Everything else reaches RunTelvig,
+//     search): the resume points are those catch blocks, and one the
+//     failure leaves reaches RunTelvig. Everything else reaches RunTelvig,
 //     which prints the fatal report and ends with exit code 1.
 
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 namespace tv {
 
 inline constexpr const char* kTelvigVersionText = "1.13";
 inline constexpr const char* kWakeUpDialTail = ",,,,9191,9191";
-
-// Error contexts: the screen that is running.
-inline constexpr const char* kContextConfigure = "configure";
-inline constexpr const char* kContextRingConfig = "ring.config";
-inline constexpr const char* kContextMonitor = "monitor";
 
 // A ring-switch entry: a call of `rings` x `pattern` bursts classified as
 // `pattern` (1 LL, 2 SS, 3 SL) ends the program. Entries from "/S:" end with
@@ -73,7 +69,6 @@ struct TelvigState {
 
   int weekday = 1;                // 1 = Sunday ... 7 = Saturday
   bool mouse_present = false;
-  std::string error_context;      // "", "configure", "ring.config", "monitor"
   int exit_code = 0;              // the code last chosen
   // The ring pattern the classifier returned last (0 before the first
   // call); it answers ties between the two non-fallback patterns.

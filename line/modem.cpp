@@ -1,10 +1,10 @@
-#include "telvig/monitor/modem.h"
+#include "line/modem.h"
 
 #include <algorithm>
 
-#include "telvig/monitor/status_panels.h"
+#include "platform/input.h"
 
-namespace tv::monitor {
+namespace tv::line {
 namespace {
 
 // How often a lost port is tried again.
@@ -31,7 +31,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       if (m.events.StopRequested()) throw LeaveMonitoring{true};
       while (m.keyboard.KeyWaiting()) {
         const int key = m.keyboard.ReadKey();
-        if (key == kCodeAltQ || key == kCodeAltM) throw LeaveMonitoring{false};
+        if (key == kKeyAltQ || key == kKeyAltM) throw LeaveMonitoring{false};
       }
       m.events.WaitInput(until, 0);
     }
@@ -170,4 +170,4 @@ bool CheckDialTone(Machine& m, Modem& modem) {
   return found;
 }
 
-}  // namespace tv::monitor
+}  // namespace tv::line

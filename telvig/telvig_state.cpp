@@ -1,6 +1,6 @@
 // The ports closed, and the one way out of TELVIG with an exit code.
 
-#include "telvig/config/telvig_state.h"
+#include "telvig/telvig_state.h"
 
 namespace tv {
 

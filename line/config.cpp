@@ -7,7 +7,7 @@
 // so a line with too few items takes the rest from the next line, and every
 // later value shifts, exactly as a hand-edited file behaved on DOS.
 
-#include "telvig/config/config.h"
+#include "line/config.h"
 
 #include <charconv>
 #include <cfloat>

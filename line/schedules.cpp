@@ -1,6 +1,6 @@
 // Day schedules and the hour labels of the clock and the schedule editor.
 
-#include "telvig/config/schedules.h"
+#include "line/schedules.h"
 
 #include <cmath>
 #include <cstdio>
