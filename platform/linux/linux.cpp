@@ -419,6 +419,9 @@ LinuxMachine::~LinuxMachine() {
     std::fprintf(stderr, "Telvigil: %s may not be opened by this user (the device's group, often dialout).\n",
                  port.c_str());
   }
+  for (const std::string& port : impl_->ports.PortsInUse()) {
+    std::fprintf(stderr, "Telvigil: %s; it was not opened.\n", port.c_str());
+  }
 }
 
 Machine& LinuxMachine::machine() { return impl_->machine; }

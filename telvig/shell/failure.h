@@ -3,9 +3,10 @@
 //
 // A run-time failure is a DosError exception (number + place). What happens
 // to it depends on its number and on the catch block it reaches:
-//   57 device I/O error   retried where it happens: Ports::Write reopens the
-//                         device itself, other operations go through
-//                         RetryDeviceIo (telvig_state.h).
+//   57 device I/O error   retried where it happens: the modem layer closes
+//                         and reopens a failing port every 2 s (keys still
+//                         read), other operations go through RetryDeviceIo
+//                         (telvig_state.h).
 //   68 device unavailable caught at the resume point of the running screen:
 //                         a `catch (const DosError& e)` with e.number() ==
 //                         kDeviceUnavailable around the monitoring run (back
