@@ -8,10 +8,7 @@ set -u
 printf 'at +5 carrier on\nat +40 carrier off\n' >"$tmp/line.scn"
 
 t0=$(now_ms)
-timeout 10 "$bin" 5 2 </dev/null >"$tmp/out" 2>&1
-rc=$?
-[[ $rc == 0 ]] || fail "exit $rc"
-wait_copies 5 1 || fail "$(copies | wc -l) background copies, expected 1"
+install_copy
 
 while [[ ! -e $tmp/restarted ]] && (( $(now_ms) - t0 < 90000 )); do sleep 0.2; done
 took=$(( $(now_ms) - t0 ))

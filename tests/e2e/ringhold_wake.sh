@@ -9,13 +9,10 @@ set -u
 printf 'at +2 carrier on\nat +3 carrier off\n' >"$tmp/line.scn"
 
 t0=$(now_ms)
-timeout 10 "$bin" 5 2 </dev/null >"$tmp/out" 2>&1
-rc=$?
-[[ $rc == 0 ]] || fail "exit $rc: $(cat "$tmp/out")"
-wait_copies 5 1 || fail "$(copies | wc -l) background copies, expected 1"
+install_copy
 first=$(copies)
 
-# The line's clock starts with the copy's first look at the port.
+# The line's times count from the first run's start.
 sleep 3.5
 timeout 10 "$bin" 5 2 </dev/null >"$tmp/out2" 2>&1 || fail "second run: exit $?"
 sleep 3

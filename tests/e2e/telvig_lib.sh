@@ -58,3 +58,13 @@ wait_for() {
   done
   return 1
 }
+# finish: ends the script with its status. step TEXT SECONDS MESSAGE: waits
+# for TEXT on the pane; without it the message, the pane, and the end.
+finish() { exit $status; }
+step() {
+  if ! wait_for "$1" "${2:-10}"; then
+    fail "$3"
+    capture >&2
+    finish
+  fi
+}

@@ -65,14 +65,6 @@ for _ in $(seq 1 50); do [ -L modem ] && break; sleep 0.1; done
 
 use_tmux telvig-pty
 trap 'kill $helper 2>/dev/null; wait $helper 2>/dev/null; tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
-finish() { exit $status; }
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    finish
-  fi
-}
 # received N TEXT [SECONDS]: device N got TEXT.
 received() {
   for _ in $(seq 1 $(( ${3:-10} * 10 ))); do

@@ -15,14 +15,6 @@ fresh_config
 } >line.scn
 
 use_tmux telvig-e2e
-finish() { exit $status; }
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    finish
-  fi
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && echo SHELL-BEFORE-TELVIG && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn '$bin'; echo rc=\$?" Enter
