@@ -42,13 +42,6 @@ void FieldCell(int row, int column, int index, int& cell_row, int& cell_column) 
   cell_column = linear % Screen::kColumns + 1;
 }
 
-struct Editor {
-  std::string text;
-  int c = 0;  // cursor: 1..length (or one past it); 0 after the end
-  int f = 1;  // first shown character
-  bool insert = false;
-};
-
 void SetCursorShape(Screen& screen, bool insert) {
   screen.cursor_first_line = insert ? 1 : 5;
   screen.cursor_last_line = 7;
@@ -86,10 +79,182 @@ int WordJump(int position, const std::string& text) {
   return 0;
 }
 
-std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, int column,
-                     const std::string& prompt, int prompt_colour, int maximum, int width,
-                     int field_colour, int fill, const std::string& exit_keys,
-                     const std::string& return_keys, const std::string& allowed, bool masked) {
+LineEditor::LineEditor(const std::string& text, int cursor, const LineField& field,
+                       bool field_in_column_one)
+    : text_(text),
+      insert_(field.masked),
+      width_(std::max(std::min(field.width, field.maximum), 1)),
+      maximum_(field.maximum),
+      fill_(field.fill),
+      masked_(field.masked),
+      field_in_column_one_(field_in_column_one),
+      exits_(KeyCodes(field.exit_keys)),
+      returns_(KeyCodes(field.return_keys)),
+      allowed_upper_(UpperCase(field.allowed)) {
+  const int length = static_cast<int>(text_.size());
+  if (length == 0 || cursor == kCursorAfterEnd) {
+    cursor_ = 0;
+  } else {
+    cursor_ = (cursor >= 1 && cursor <= length) ? cursor : 1;
+  }
+  Scroll();
+}
+
+// Scrolling keeps the cursor in the field. After the end (cursor 0) the
+// first shown character follows from the length alone; only Del moves it on
+// its own.
+void LineEditor::Scroll() {
+  const int length = static_cast<int>(text_.size());
+  if (cursor_ > 0 && cursor_ < first_) first_ = cursor_;
+  if (cursor_ > 0 && cursor_ > first_ + width_ - 1) first_ = cursor_ - width_ + 1;
+  if (cursor_ == 0 && length > width_) first_ = length + 1 - width_;
+  // A text that fits is shown from its start when the cursor is after it.
+  if (cursor_ == 0 && length <= width_) first_ = 1;
+}
+
+std::string LineEditor::Shown() const {
+  const int length = static_cast<int>(text_.size());
+  std::string cells;
+  for (int i = 0; i < width_; ++i) {
+    const int k = first_ - 1 + i;
+    if (k >= length) {
+      cells += static_cast<char>(fill_);
+    } else {
+      cells += masked_ ? '*' : text_[static_cast<std::size_t>(k)];
+    }
+  }
+  return cells;
+}
+
+int LineEditor::CursorCell() const {
+  const int length = static_cast<int>(text_.size());
+  if (cursor_ > 0) return cursor_ - first_;
+  if (length >= width_) return width_ - 1;
+  return length - first_ + 1;
+}
+
+EditStep LineEditor::Apply(int code) {
+  if (Contains(returns_, code)) return EditStep::kKeyReturned;
+  if (Contains(exits_, code)) return EditStep::kDone;
+  const int length = static_cast<int>(text_.size());
+  EditStep step = EditStep::kEdited;
+  switch (code) {
+    case kKeyEsc:
+      text_.clear();
+      cursor_ = 0;
+      break;
+    case kKeyLeft:
+      if (cursor_ > 1) {
+        --cursor_;
+      } else if (cursor_ == 0) {
+        cursor_ = length;
+      } else {
+        step = EditStep::kRefused;
+      }
+      break;
+    case kKeyRight:
+      if (cursor_ == 0) {
+        step = EditStep::kRefused;
+      } else if (++cursor_ > length) {
+        cursor_ = 0;
+      }
+      break;
+    case kKeyHome:
+      cursor_ = length == 0 ? 0 : 1;
+      break;
+    case kKeyEnd:
+      cursor_ = 0;
+      break;
+    case kKeyCtrlHome:
+      if (cursor_ == 0) {
+        text_.clear();
+      } else {
+        text_ = cursor_ <= length ? text_.substr(static_cast<std::size_t>(cursor_ - 1)) : "";
+        cursor_ = 1;
+      }
+      break;
+    case kKeyCtrlEnd:
+      if (cursor_ == 1) {
+        text_.clear();
+        cursor_ = 0;
+      } else if (cursor_ > 1) {
+        text_ = text_.substr(0, static_cast<std::size_t>(std::min(cursor_ - 1, length)));
+        cursor_ = 0;
+      }
+      break;
+    case kKeyTab:
+    case kKeyCtrlF:
+    case kKeyCtrlRight:
+      cursor_ = WordJump(cursor_, text_);
+      break;
+    case kKeyShiftTab:
+    case kKeyCtrlA:
+    case kKeyCtrlLeft:
+      if (cursor_ == 0) cursor_ = length;
+      cursor_ = WordJump(-cursor_, text_);
+      break;
+    case kKeyBackspace:
+      if (cursor_ == 0) {
+        if (length == 0) {
+          step = EditStep::kRefused;
+        } else {
+          text_.pop_back();
+        }
+      } else if (cursor_ > 1) {
+        --cursor_;
+        if (cursor_ <= length) text_.erase(static_cast<std::size_t>(cursor_ - 1), 1);
+      }
+      break;
+    case kKeyCtrlG:
+    case kKeyDel:
+      if (cursor_ == 0) {
+        step = EditStep::kRefused;
+      } else if (cursor_ <= length) {
+        // The cursor in screen column 1: the field shows the word before
+        // the cursor, so that the text the Del pulls in is seen in context.
+        const bool at_screen_start = field_in_column_one_ && CursorCell() == 0;
+        text_.erase(static_cast<std::size_t>(cursor_ - 1), 1);
+        if (at_screen_start) first_ = std::max(WordJump(-first_, text_), 1);
+      }
+      break;
+    case kKeyIns:
+    case kKeyCtrlV:
+      insert_ = !insert_;
+      break;
+    default:
+      step = Type(code);
+      break;
+  }
+  Scroll();
+  return step;
+}
+
+EditStep LineEditor::Type(int code) {
+  if (code < 32 || code > 126) return EditStep::kRefused;
+  const int length = static_cast<int>(text_.size());
+  const char k = static_cast<char>(code);
+  const bool after_end = cursor_ == 0 || cursor_ > length;
+  const bool full = length >= maximum_;
+  const bool refused =
+      (insert_ && full) ||
+      (!allowed_upper_.empty() &&
+       allowed_upper_.find(static_cast<char>(UpperCase(code))) == std::string::npos) ||
+      (after_end && full);
+  if (refused) return EditStep::kRefused;
+  if (after_end) {
+    text_ += k;
+    if (cursor_ != 0) ++cursor_;
+  } else if (!insert_) {
+    text_[static_cast<std::size_t>(cursor_ - 1)] = k;
+    if (cursor_ < maximum_) ++cursor_;
+  } else {
+    text_.insert(static_cast<std::size_t>(cursor_ - 1), 1, k);
+    ++cursor_;
+  }
+  return EditStep::kEdited;
+}
+
+std::string EditLine(Toolkit& tk, const std::string& text, int cursor, const LineField& field) {
   Machine& m = tk.m;
   Screen& screen = m.screen;
   const int saved_row = screen.cursor_row;
@@ -97,68 +262,37 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
   const int saved_first = screen.cursor_first_line;
   const int saved_last = screen.cursor_last_line;
 
-  width = std::max(std::min(width, maximum), 1);
-  Editor e;
-  e.text = text;
-  e.insert = masked;
-  SetCursorShape(screen, e.insert);
-
+  int row = field.row;
+  int column = field.column;
   if (row == 0 || column == 0) {
     row = screen.cursor_row;
     column = screen.cursor_column;
   }
-  // Like the field, a prompt that passes column 80 runs on into the next row.
+  const std::string& prompt = field.prompt;
   for (std::size_t i = 0; i < prompt.size(); ++i) {
     int r = 0, col = 0;
     FieldCell(row, column, static_cast<int>(i), r, col);
-    screen.Put(r, col, Cell{static_cast<std::uint8_t>(prompt[i]), static_cast<std::uint8_t>(prompt_colour)});
+    screen.Put(r, col, Cell{static_cast<std::uint8_t>(prompt[i]),
+                            static_cast<std::uint8_t>(field.prompt_colour)});
   }
   int field_row = 0, field_column = 0;
   FieldCell(row, column, static_cast<int>(prompt.size()), field_row, field_column);
 
-  const int start_length = static_cast<int>(e.text.size());
-  if (start_length == 0 || cursor == kCursorAfterEnd) {
-    e.c = 0;
-  } else {
-    e.c = (cursor >= 1 && cursor <= start_length) ? cursor : 1;
-  }
+  LineEditor editor(text, cursor, field, field_column == 1);
   m.keyboard.DiscardTypeAhead();
 
-  const std::vector<int> exits = KeyCodes(exit_keys);
-  const std::vector<int> returns = KeyCodes(return_keys);
-  const std::string allowed_upper = UpperCase(allowed);
   std::string result;
-
   for (;;) {
-    int length = static_cast<int>(e.text.size());
-    // Scrolling keeps the cursor in the field. After the end (c = 0) the
-    // first shown character follows from the length alone; only Del moves
-    // it on its own.
-    if (e.c > 0 && e.c < e.f) e.f = e.c;
-    if (e.c > 0 && e.c > e.f + width - 1) e.f = e.c - width + 1;
-    if (e.c == 0 && length > width) e.f = length + 1 - width;
-    // A text that fits is shown from its start when the cursor is after it.
-    if (e.c == 0 && length <= width) e.f = 1;
-
-    const std::string shown = masked ? std::string(static_cast<std::size_t>(length), '*') : e.text;
-    for (int i = 0; i < width; ++i) {
-      const int k = e.f - 1 + i;
-      const std::uint8_t ch = k < length ? static_cast<std::uint8_t>(shown[k])
-                                         : static_cast<std::uint8_t>(fill);
+    SetCursorShape(screen, editor.insert());
+    const std::string shown = editor.Shown();
+    for (int i = 0; i < editor.width(); ++i) {
       int r = 0, col = 0;
       FieldCell(field_row, field_column, i, r, col);
-      screen.Put(r, col, Cell{ch, static_cast<std::uint8_t>(field_colour)});
+      screen.Put(r, col, Cell{static_cast<std::uint8_t>(shown[static_cast<std::size_t>(i)]),
+                              static_cast<std::uint8_t>(field.field_colour)});
     }
-    int cursor_index;
-    if (e.c > 0) {
-      cursor_index = e.c - e.f;
-    } else if (length >= width) {
-      cursor_index = width - 1;
-    } else {
-      cursor_index = length - e.f + 1;
-    }
-    FieldCell(field_row, field_column, cursor_index, screen.cursor_row, screen.cursor_column);
-    screen.cursor_visible = true;
+    FieldCell(field_row, field_column, editor.CursorCell(), screen.cursor_row,
+              screen.cursor_column);
 
     bool clicked = false;
     while (!m.keyboard.KeyWaiting()) {
@@ -169,129 +303,19 @@ std::string EditLine(Toolkit& tk, const std::string& text, int cursor, int row, 
       WaitForInput(m);
     }
     if (clicked) {
-      result = e.text;
+      result = editor.text();
       break;
     }
     const int code = m.keyboard.ReadKey();
-    if (Contains(returns, code)) {
+    const EditStep step = editor.Apply(code);
+    if (step == EditStep::kRefused) ErrorBeep(m);
+    if (step == EditStep::kKeyReturned) {
       result = KeyText(code);
       break;
     }
-    if (Contains(exits, code)) {
-      result = e.text;
+    if (step == EditStep::kDone) {
+      result = editor.text();
       break;
-    }
-
-    switch (code) {
-      case kKeyEsc:
-        e.text.clear();
-        e.c = 0;
-        break;
-      case kKeyLeft:
-        if (e.c > 1) {
-          --e.c;
-        } else if (e.c == 0) {
-          e.c = length;
-        } else {
-          ErrorBeep(m);
-        }
-        break;
-      case kKeyRight:
-        if (e.c == 0) {
-          ErrorBeep(m);
-        } else if (++e.c > length) {
-          e.c = 0;
-        }
-        break;
-      case kKeyHome:
-        e.c = length == 0 ? 0 : 1;
-        break;
-      case kKeyEnd:
-        e.c = 0;
-        break;
-      case kKeyCtrlHome:
-        if (e.c == 0) {
-          e.text.clear();
-        } else {
-          e.text = e.c <= length ? e.text.substr(static_cast<std::size_t>(e.c - 1)) : "";
-          e.c = 1;
-        }
-        break;
-      case kKeyCtrlEnd:
-        if (e.c == 1) {
-          e.text.clear();
-          e.c = 0;
-        } else if (e.c > 1) {
-          e.text = e.text.substr(0, static_cast<std::size_t>(std::min(e.c - 1, length)));
-          e.c = 0;
-        }
-        break;
-      case kKeyTab:
-      case kKeyCtrlF:
-      case kKeyCtrlRight:
-        e.c = WordJump(e.c, e.text);
-        break;
-      case kKeyShiftTab:
-      case kKeyCtrlA:
-      case kKeyCtrlLeft:
-        if (e.c == 0) e.c = length;
-        e.c = WordJump(-e.c, e.text);
-        break;
-      case kKeyBackspace:
-        if (e.c == 0) {
-          if (length == 0) {
-            ErrorBeep(m);
-          } else {
-            e.text.pop_back();
-          }
-        } else if (e.c > 1) {
-          --e.c;
-          if (e.c <= length) e.text.erase(static_cast<std::size_t>(e.c - 1), 1);
-        }
-        break;
-      case kKeyCtrlG:
-      case kKeyDel:
-        if (e.c == 0) {
-          ErrorBeep(m);
-        } else if (e.c <= length) {
-          const bool at_screen_start = screen.cursor_column == 1 && screen.cursor_row == field_row;
-          e.text.erase(static_cast<std::size_t>(e.c - 1), 1);
-          if (at_screen_start) e.f = std::max(WordJump(-e.f, e.text), 1);
-        }
-        break;
-      case kKeyIns:
-      case kKeyCtrlV:
-        e.insert = !e.insert;
-        SetCursorShape(screen, e.insert);
-        break;
-      default:
-        if (code < 32 || code > 126) {
-          ErrorBeep(m);
-          break;
-        }
-        {
-          const char k = static_cast<char>(code);
-          const bool after_end = e.c == 0 || e.c > length;
-          const bool full = length >= maximum;
-          const bool refused =
-              (e.insert && full) ||
-              (!allowed_upper.empty() &&
-               allowed_upper.find(static_cast<char>(UpperCase(code))) == std::string::npos) ||
-              (after_end && full);
-          if (refused) {
-            ErrorBeep(m);
-          } else if (after_end) {
-            e.text += k;
-            if (e.c != 0) ++e.c;
-          } else if (!e.insert) {
-            e.text[static_cast<std::size_t>(e.c - 1)] = k;
-            if (e.c < maximum) ++e.c;
-          } else {
-            e.text.insert(static_cast<std::size_t>(e.c - 1), 1, k);
-            ++e.c;
-          }
-        }
-        break;
     }
   }
 

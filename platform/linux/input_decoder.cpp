@@ -1,5 +1,6 @@
 #include "platform/linux/input_decoder.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/input.h"
@@ -109,6 +110,124 @@ std::size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
+// What the front of the pending bytes decodes to.
+struct Step {
+  std::size_t length = 0;  // bytes taken; 0: unfinished, wait for more
+  std::optional<InputEvent> event;
+};
+
+// A key (none for code 0) of n bytes.
+Step KeyStep(int code, std::size_t n) {
+  Step step{n, std::nullopt};
+  if (code != 0) step.event = InputEvent::Key(code);
+  return step;
+}
+
+// A sequence that is not complete yet: wait, or once its time ran out the
+// Esc key, the rest decoded as typed.
+Step Unfinished(bool force) { return force ? KeyStep(kKeyEsc, 1) : Step{}; }
+
+// A byte that is not ESC: a control key, ASCII or a UTF-8 character.
+Step DecodeText(const std::string& p, bool force) {
+  const unsigned char c = static_cast<unsigned char>(p[0]);
+  if (c == 0x7F || c == 0x08) return KeyStep(kKeyBackspace, 1);
+  if (c == '\r' || c == '\n') return KeyStep(kKeyEnter, 1);
+  if (c < 0x80) return KeyStep(c, 1);
+  const std::size_t n = Utf8Length(c);
+  if (p.size() < n) {
+    if (!force) return Step{};
+    return KeyStep(0, p.size());  // a broken character is dropped
+  }
+  const std::string code = Utf8ToCp437(p.substr(0, n));
+  // Characters the code page lacks are not keys.
+  const bool known = code.size() == 1 && code[0] != '?';
+  return KeyStep(known ? static_cast<unsigned char>(code[0]) : 0, n);
+}
+
+// Linux console F1-F5: ESC [ [ A ... E.
+Step DecodeLinuxConsoleF(const std::string& p, bool force) {
+  if (p.size() < 4) return Unfinished(force);
+  const char f = p[3];
+  return KeyStep(f >= 'A' && f <= 'E' ? kKeyF1 + (f - 'A') : 0, 4);
+}
+
+// X10 mouse: ESC [ M b x y, each byte offset by 32.
+Step DecodeX10Mouse(const std::string& p, bool force) {
+  if (p.size() < 6) return Unfinished(force);
+  Step step{6, std::nullopt};
+  InputEvent event;
+  const int b = static_cast<unsigned char>(p[3]) - 32;
+  const int x = static_cast<unsigned char>(p[4]) - 32;
+  const int y = static_cast<unsigned char>(p[5]) - 32;
+  if (MouseEvent(b, false, x, y, event)) step.event = event;
+  return step;
+}
+
+// SS3 final byte: keypad Enter, F1-F4 and the cursor keys.
+Step DecodeSs3(char final, const std::string& params, std::size_t length) {
+  if (final == 'M') return KeyStep(kKeyEnter, length);  // keypad Enter
+  // rxvt sends Ctrl + arrow as SS3 with a lower-case final.
+  if (final >= 'a' && final <= 'd') {
+    return KeyStep(CursorKey(static_cast<char>(final - 32), true), length);
+  }
+  return KeyStep(CursorKey(final, CtrlModifier(Params(params))), length);
+}
+
+// SGR mouse: CSI < b ; x ; y M (press, motion) or m (release).
+Step DecodeSgrMouse(char final, const std::string& params, std::size_t length) {
+  Step step{length, std::nullopt};
+  const std::vector<int> v = Params(params.substr(1));
+  InputEvent event;
+  if ((final == 'M' || final == 'm') && v.size() == 3 &&
+      MouseEvent(v[0], final == 'm', v[1], v[2], event)) {
+    step.event = event;
+  }
+  return step;
+}
+
+// CSI keys: VT220 editing and function keys, Shift-Tab, cursor keys.
+Step DecodeCsi(char final, const std::string& params, std::size_t length) {
+  const std::vector<int> v = Params(params);
+  if (final == '~') return KeyStep(v.empty() ? 0 : TildeKey(v[0], CtrlModifier(v)), length);
+  // rxvt: Ctrl + editing key.
+  if (final == '^') return KeyStep(v.empty() ? 0 : TildeKey(v[0], true), length);
+  if (final == 'Z') return KeyStep(kKeyShiftTab, length);
+  return KeyStep(CursorKey(final, CtrlModifier(v)), length);
+}
+
+// ESC [ or ESC O, then parameter and intermediate bytes and the final byte.
+Step DecodeSequence(const std::string& p, bool force) {
+  const char second = p[1];
+  if (second == '[' && p.size() > 2 && p[2] == '[') return DecodeLinuxConsoleF(p, force);
+  if (second == '[' && p.size() > 2 && p[2] == 'M') return DecodeX10Mouse(p, force);
+  std::size_t i = 2;
+  while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x20 &&
+         static_cast<unsigned char>(p[i]) <= 0x3F) {
+    ++i;
+  }
+  if (i >= p.size()) return Unfinished(force);  // never finished: Esc, the rest as typed
+  const char final = p[i];
+  if (static_cast<unsigned char>(final) < 0x40 || static_cast<unsigned char>(final) > 0x7E) {
+    return KeyStep(kKeyEsc, 1);  // not a sequence after all
+  }
+  const std::string params = p.substr(2, i - 2);
+  const std::size_t length = i + 1;
+  if (second == 'O') return DecodeSs3(final, params, length);
+  if (!params.empty() && params[0] == '<') return DecodeSgrMouse(final, params, length);
+  return DecodeCsi(final, params, length);
+}
+
+// ESC: a lone Esc, an Alt key, or the start of a sequence.
+Step DecodeEscape(const std::string& p, bool force) {
+  if (p.size() == 1) return Unfinished(force);
+  const char second = p[1];
+  if (second == '[' || second == 'O') return DecodeSequence(p, force);
+  // Alt + key, sent as ESC before the key.
+  const int scan = AltScanCode(second);
+  if (scan != 0) return KeyStep(Ext(scan), 2);
+  return KeyStep(kKeyEsc, 1);  // ESC before anything else: Esc, then that key
+}
+
 }  // namespace
 
 std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, double now) {
@@ -138,101 +257,12 @@ void InputDecoder::Drain(bool force, std::vector<InputEvent>& out) {
 }
 
 bool InputDecoder::DecodeOne(bool force, std::vector<InputEvent>& out) {
-  const std::string& p = pending_;
-  const auto take = [&](std::size_t n) { pending_.erase(0, n); };
-  const auto key = [&](int code, std::size_t n) {
-    if (code != 0) out.push_back(InputEvent::Key(code));
-    take(n);
-    return true;
-  };
-  const unsigned char c = static_cast<unsigned char>(p[0]);
-
-  if (c != static_cast<unsigned char>(kEsc)) {
-    if (c == 0x7F || c == 0x08) return key(kKeyBackspace, 1);
-    if (c == '\r' || c == '\n') return key(kKeyEnter, 1);
-    if (c == 0) return key(0, 1);
-    if (c < 0x80) return key(c, 1);
-    const std::size_t n = Utf8Length(c);
-    if (p.size() < n) {
-      if (!force) return false;
-      return key(0, p.size());  // a broken character is dropped
-    }
-    const std::string code = Utf8ToCp437(p.substr(0, n));
-    // Characters the code page lacks are not keys.
-    const bool known = code.size() == 1 && code[0] != '?';
-    return key(known ? static_cast<unsigned char>(code[0]) : 0, n);
-  }
-
-  // ESC: a lone Esc, an Alt key, or the start of a sequence.
-  if (p.size() == 1) {
-    if (!force) return false;
-    return key(kKeyEsc, 1);
-  }
-  const char second = p[1];
-  if (second == '[' || second == 'O') {
-    std::size_t i = 2;
-    if (second == '[' && p.size() > 2 && p[2] == '[') {  // Linux console F1-F5: ESC [ [ A
-      if (p.size() < 4) {
-        if (!force) return false;
-        return key(kKeyEsc, 1);
-      }
-      const char f = p[3];
-      return key(f >= 'A' && f <= 'E' ? kKeyF1 + (f - 'A') : 0, 4);
-    }
-    if (second == '[' && p.size() > 2 && p[2] == 'M') {  // X10 mouse: ESC [ M b x y
-      if (p.size() < 6) {
-        if (!force) return false;
-        return key(kKeyEsc, 1);
-      }
-      InputEvent event;
-      const int b = static_cast<unsigned char>(p[3]) - 32;
-      const int x = static_cast<unsigned char>(p[4]) - 32;
-      const int y = static_cast<unsigned char>(p[5]) - 32;
-      if (MouseEvent(b, false, x, y, event)) out.push_back(event);
-      take(6);
-      return true;
-    }
-    // Parameter and intermediate bytes, then the final byte.
-    while (i < p.size() && static_cast<unsigned char>(p[i]) >= 0x20 &&
-           static_cast<unsigned char>(p[i]) <= 0x3F) {
-      ++i;
-    }
-    if (i >= p.size()) {
-      if (!force) return false;
-      return key(kKeyEsc, 1);  // never finished: Esc, the rest as typed
-    }
-    const char final = p[i];
-    const std::string params = p.substr(2, i - 2);
-    const std::size_t length = i + 1;
-    if (static_cast<unsigned char>(final) < 0x40 || static_cast<unsigned char>(final) > 0x7E) {
-      return key(kKeyEsc, 1);  // not a sequence after all
-    }
-    if (second == 'O') {
-      if (final == 'M') return key(kKeyEnter, length);  // keypad Enter
-      // rxvt sends Ctrl + arrow as SS3 with a lower-case final.
-      if (final >= 'a' && final <= 'd') return key(CursorKey(static_cast<char>(final - 32), true), length);
-      return key(CursorKey(final, CtrlModifier(Params(params))), length);
-    }
-    if (!params.empty() && params[0] == '<') {  // SGR mouse: CSI < b ; x ; y M/m
-      const std::vector<int> v = Params(params.substr(1));
-      InputEvent event;
-      if ((final == 'M' || final == 'm') && v.size() == 3 &&
-          MouseEvent(v[0], final == 'm', v[1], v[2], event)) {
-        out.push_back(event);
-      }
-      take(length);
-      return true;
-    }
-    const std::vector<int> v = Params(params);
-    if (final == '~') return key(v.empty() ? 0 : TildeKey(v[0], CtrlModifier(v)), length);
-    if (final == '^') return key(v.empty() ? 0 : TildeKey(v[0], true), length);  // rxvt: Ctrl + editing key
-    if (final == 'Z') return key(kKeyShiftTab, length);
-    return key(CursorKey(final, CtrlModifier(v)), length);
-  }
-  // Alt + key, sent as ESC before the key.
-  const int scan = AltScanCode(second);
-  if (scan != 0) return key(Ext(scan), 2);
-  return key(kKeyEsc, 1);  // ESC before anything else: Esc, then that key
+  const Step step = pending_[0] == kEsc ? DecodeEscape(pending_, force)
+                                        : DecodeText(pending_, force);
+  if (step.length == 0) return false;
+  if (step.event) out.push_back(*step.event);
+  pending_.erase(0, step.length);
+  return true;
 }
 
 }  // namespace tv::host

@@ -204,97 +204,34 @@ class Parser {
     return days * kDaySeconds + tod;
   }
 
-  void Statement(const std::vector<Token>& t) {
+  using Tokens = std::vector<Token>;
+
+  // One statement keyword and the member that reads the rest of its line.
+  struct StatementHandler {
+    const char* keyword;
+    void (Parser::*read)(const Tokens&);
+  };
+
+  void Statement(const Tokens& t) {
+    static constexpr StatementHandler kStatements[] = {
+        {"START", &Parser::Start},     {"LIMIT", &Parser::Limit},
+        {"TRANSCRIPT", &Parser::Transcript}, {"MOUSE", &Parser::Mouse},
+        {"FIRSTRUN", &Parser::FirstRun}, {"PORTS", &Parser::Ports},
+        {"MODEM", &Parser::Modem},     {"CADENCE", &Parser::CadenceStatement},
+        {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
+        {"COMSPEC", &Parser::DriveStatement}, {"AT", &Parser::At},
+    };
     if (t.empty()) return;
     const std::string keyword = t[0].quoted ? std::string("\"") : Upper(t[0].text);
-    if (keyword == "START") {
-      if (statements_ > 0) Fail("expected start only as the first statement");
+    if (keyword != "START") {
+      if (!have_start_) Fail("expected start DATE TIME as the first statement");
       ++statements_;
-      if (t.size() < 3) Fail("expected start DATE TIME");
-      const Date date = DateWord(Word(t, 1, "a date YYYY-MM-DD"));
-      const double tod = TimeWord(Word(t, 2, "a time HH:MM:SS"));
-      NoMore(t, 3);
-      if (!options_.line_only) {
-        scenario_.start_date = date;
-        scenario_.start_time = tod;
-        previous_ = tod;
-      }
-      have_start_ = true;
-      return;
     }
-    if (!have_start_) Fail("expected start DATE TIME as the first statement");
-    ++statements_;
-    if (keyword == "LIMIT") {
-      const std::string& first = Word(t, 1, "a limit DATE TIME");
-      double limit = 0;
-      if (LooksLikeDate(first)) {
-        limit = DateTime(first, Word(t, 2, "a time HH:MM:SS"));
-        NoMore(t, 3);
-      } else {
-        limit = TimeWord(first);
-        NoMore(t, 2);
-      }
-      if (limit <= scenario_.start_time) Fail("expected a limit after the start");
-      scenario_.has_limit = true;
-      scenario_.limit = limit;
-    } else if (keyword == "TRANSCRIPT") {
-      if (t.size() < 2) Fail("expected a transcript file name");
-      scenario_.transcript = t[1].text;
-      scenario_.transcript_line = line_;
-      NoMore(t, 2);
-    } else if (keyword == "MOUSE") {
-      scenario_.mouse = YesNo(t, 1, "yes", "no");
-      NoMore(t, 2);
-    } else if (keyword == "FIRSTRUN") {
-      scenario_.firstrun = YesNo(t, 1, "yes", "no");
-      NoMore(t, 2);
-    } else if (keyword == "PORTS") {
-      scenario_.ports.clear();
-      for (std::size_t i = 1; i < t.size(); ++i) {
-        int port = 0;
-        if (t[i].quoted || !ParseInt(t[i].text, port) || port < 1 || port > 4) Fail("expected port numbers 1-4");
-        scenario_.ports.push_back(port);
-      }
-      if (scenario_.ports.empty()) Fail("expected port numbers 1-4");
-      ports_line_ = line_;
-    } else if (keyword == "MODEM") {
-      const std::string word = Upper(Word(t, 1, "a port number 1-4 or none"));
-      int port = 0;
-      if (word == "NONE") {
-        port = 0;
-      } else if (!ParseInt(word, port) || port < 1 || port > 4) {
-        Fail("expected a port number 1-4 or none");
-      }
-      NoMore(t, 2);
-      scenario_.modem_port = port;
-      modem_line_ = line_;
-    } else if (keyword == "CADENCE") {
-      const std::string name = Upper(Word(t, 1, "a cadence name"));
-      Cadence cadence{name, {}};
-      for (std::size_t i = 2; i < t.size(); ++i) {
-        double d = 0;
-        if (t[i].quoted || !ParseNumber(t[i].text, d) || d <= 0 || d > 3600) Fail("expected a duration in seconds");
-        cadence.pattern.push_back(d);
-      }
-      if (cadence.pattern.empty() || cadence.pattern.size() % 2 != 0) {
-        Fail("expected a cadence name and pairs of burst and gap seconds");
-      }
-      bool replaced = false;
-      for (Cadence& c : scenario_.cadences) {
-        if (c.name == name) {
-          c = cadence;
-          replaced = true;
-        }
-      }
-      if (!replaced) scenario_.cadences.push_back(cadence);
-    } else if (keyword == "AT") {
-      At(t);
-    } else if (keyword == "DRIVE" || keyword == "NOTREADY" || keyword == "COMSPEC") {
-      DriveStatement(keyword, t);
-    } else {
-      Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
-           "comspec, at)");
+    for (const StatementHandler& handler : kStatements) {
+      if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
+    Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
+         "comspec, at)");
   }
 
   // ---- drives ----
@@ -314,7 +251,10 @@ class Parser {
     return scenario_.drives.back();
   }
 
-  void DriveStatement(const std::string& keyword, const std::vector<Token>& t) {
+  // drive LETTER folder PATH | image PATH | none; notready LETTER CHECKS;
+  // comspec FILE.
+  void DriveStatement(const Tokens& t) {
+    const std::string keyword = Upper(t[0].text);
     if (keyword == "COMSPEC") {
       if (t.size() < 2 || t[1].text.empty()) Fail("expected comspec FILE");
       scenario_.comspec = t[1].text;
@@ -356,7 +296,114 @@ class Parser {
     return drive;
   }
 
-  void At(const std::vector<Token>& t) {
+  void Start(const Tokens& t) {
+    if (statements_ > 0) Fail("expected start only as the first statement");
+    ++statements_;
+    if (t.size() < 3) Fail("expected start DATE TIME");
+    const Date date = DateWord(Word(t, 1, "a date YYYY-MM-DD"));
+    const double tod = TimeWord(Word(t, 2, "a time HH:MM:SS"));
+    NoMore(t, 3);
+    if (!options_.line_only) {
+      scenario_.start_date = date;
+      scenario_.start_time = tod;
+      previous_ = tod;
+    }
+    have_start_ = true;
+  }
+
+  void Limit(const Tokens& t) {
+    const std::string& first = Word(t, 1, "a limit DATE TIME");
+    double limit = 0;
+    if (LooksLikeDate(first)) {
+      limit = DateTime(first, Word(t, 2, "a time HH:MM:SS"));
+      NoMore(t, 3);
+    } else {
+      limit = TimeWord(first);
+      NoMore(t, 2);
+    }
+    if (limit <= scenario_.start_time) Fail("expected a limit after the start");
+    scenario_.has_limit = true;
+    scenario_.limit = limit;
+  }
+
+  void Transcript(const Tokens& t) {
+    if (t.size() < 2) Fail("expected a transcript file name");
+    scenario_.transcript = t[1].text;
+    scenario_.transcript_line = line_;
+    NoMore(t, 2);
+  }
+
+  void Mouse(const Tokens& t) {
+    scenario_.mouse = YesNo(t, 1, "yes", "no");
+    NoMore(t, 2);
+  }
+
+  void FirstRun(const Tokens& t) {
+    scenario_.firstrun = YesNo(t, 1, "yes", "no");
+    NoMore(t, 2);
+  }
+
+  void Ports(const Tokens& t) {
+    scenario_.ports.clear();
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      int port = 0;
+      if (t[i].quoted || !ParseInt(t[i].text, port) || port < 1 || port > 4) Fail("expected port numbers 1-4");
+      scenario_.ports.push_back(port);
+    }
+    if (scenario_.ports.empty()) Fail("expected port numbers 1-4");
+    ports_line_ = line_;
+  }
+
+  void Modem(const Tokens& t) {
+    const std::string word = Upper(Word(t, 1, "a port number 1-4 or none"));
+    int port = 0;
+    if (word == "NONE") {
+      port = 0;
+    } else if (!ParseInt(word, port) || port < 1 || port > 4) {
+      Fail("expected a port number 1-4 or none");
+    }
+    NoMore(t, 2);
+    scenario_.modem_port = port;
+    modem_line_ = line_;
+  }
+
+  void CadenceStatement(const Tokens& t) {
+    const std::string name = Upper(Word(t, 1, "a cadence name"));
+    Cadence cadence{name, {}};
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      double d = 0;
+      if (t[i].quoted || !ParseNumber(t[i].text, d) || d <= 0 || d > 3600) Fail("expected a duration in seconds");
+      cadence.pattern.push_back(d);
+    }
+    if (cadence.pattern.empty() || cadence.pattern.size() % 2 != 0) {
+      Fail("expected a cadence name and pairs of burst and gap seconds");
+    }
+    bool replaced = false;
+    for (Cadence& c : scenario_.cadences) {
+      if (c.name == name) {
+        c = cadence;
+        replaced = true;
+      }
+    }
+    if (!replaced) scenario_.cadences.push_back(cadence);
+  }
+
+  // "at" statements: the time, then one action and its words from `next`.
+  struct ActionHandler {
+    const char* action;
+    void (Parser::*read)(const Tokens&, std::size_t next, const std::string& action,
+                         ScenarioEvent& event);
+  };
+
+  void At(const Tokens& t) {
+    static constexpr ActionHandler kActions[] = {
+        {"RING", &Parser::Ring},          {"KEY", &Parser::Key},
+        {"TYPE", &Parser::Type},          {"CLICK", &Parser::ClickOrMove},
+        {"MOVE", &Parser::ClickOrMove},   {"SCREEN", &Parser::ScreenDump},
+        {"DIALTONE", &Parser::LineSignal}, {"CARRIER", &Parser::LineSignal},
+        {"BUSY", &Parser::Busy},          {"SIGNAL", &Parser::Signal},
+        {"DRIVE", &Parser::DriveAction},
+    };
     const std::string& first = Word(t, 1, "a time, +SECONDS or DATE TIME after at");
     std::size_t next = 2;
     double time = 0;
@@ -384,76 +431,102 @@ class Parser {
     ScenarioEvent event;
     event.time = time;
     event.line = line_;
-    const std::string action = Upper(Word(t, next, "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive)"));
-    ++next;
-    if (action == "RING") {
-      event.kind = EventKind::kRing;
-      event.text = Upper(Word(t, next, "a cadence name and a ring count"));
-      if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.count) ||
-          event.count < 1) {
-        Fail("expected a ring count of 1 or more");
+    const char* const kExpectedAction =
+        "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive)";
+    const std::string action = Upper(Word(t, next, kExpectedAction));
+    for (const ActionHandler& handler : kActions) {
+      if (action == handler.action) {
+        (this->*handler.read)(t, next + 1, action, event);
+        scenario_.events.push_back(event);
+        return;
       }
-      NoMore(t, next + 2);
-    } else if (action == "KEY") {
-      if (next >= t.size()) Fail("expected a key name");
-      event.kind = EventKind::kKey;
-      event.text = t[next].text;
-      event.key = KeyCodeOfName(t[next].text);
-      if (event.key < 0) Fail("expected a key name (a character, ENTER, ESC, F1, ALT-Q, CTRL-LEFT ...)");
-      NoMore(t, next + 1);
-    } else if (action == "TYPE") {
-      if (next >= t.size() || !t[next].quoted) Fail("expected text in double quotes");
-      event.kind = EventKind::kType;
-      event.text = Utf8ToCp437(t[next].text);
-      NoMore(t, next + 1);
-    } else if (action == "CLICK" || action == "MOVE") {
-      event.kind = action == "CLICK" ? EventKind::kClick : EventKind::kMove;
-      if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.row) || event.row < 1 ||
-          event.row > 25) {
-        Fail("expected a row 1-25");
-      }
-      if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.column) ||
-          event.column < 1 || event.column > 80) {
-        Fail("expected a column 1-80");
-      }
-      std::size_t used = next + 2;
-      if (event.kind == EventKind::kClick && used < t.size()) {
-        const std::string button = Upper(t[used].text);
-        if (button == "LEFT") event.button = 0;
-        else if (button == "RIGHT") event.button = 1;
-        else if (button == "MIDDLE") event.button = 2;
-        else Fail("expected left, right or middle");
-        ++used;
-      }
-      NoMore(t, used);
-    } else if (action == "DRIVE") {
-      event.kind = EventKind::kDrive;
-      event.drive = DriveWords(t, next);
-    } else if (action == "SCREEN") {
-      event.kind = EventKind::kScreen;
-      NoMore(t, next);
-    } else if (action == "DIALTONE" || action == "CARRIER") {
-      event.kind = action == "DIALTONE" ? EventKind::kDialTone : EventKind::kCarrier;
-      event.on = YesNo(t, next, "on", "off");
-      NoMore(t, next + 1);
-    } else if (action == "BUSY") {
-      event.kind = EventKind::kBusy;
-      if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.count)) {
-        Fail("expected a count of calls");
-      }
-      NoMore(t, next + 1);
-    } else if (action == "SIGNAL") {
-      event.kind = EventKind::kSignal;
-      std::string name = Upper(Word(t, next, "a signal name (TERM, HUP, INT)"));
-      if (name.rfind("SIG", 0) == 0) name = name.substr(3);
-      if (name != "TERM" && name != "HUP" && name != "INT") Fail("expected a signal name (TERM, HUP, INT)");
-      event.text = name;
-      NoMore(t, next + 1);
-    } else {
-      Fail("expected an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal)");
     }
-    scenario_.events.push_back(event);
+    Fail(std::string("expected ") + kExpectedAction);
   }
+
+  void Ring(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kRing;
+    event.text = Upper(Word(t, next, "a cadence name and a ring count"));
+    if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.count) ||
+        event.count < 1) {
+      Fail("expected a ring count of 1 or more");
+    }
+    NoMore(t, next + 2);
+  }
+
+  void Key(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    if (next >= t.size()) Fail("expected a key name");
+    event.kind = EventKind::kKey;
+    event.text = t[next].text;
+    event.key = KeyCodeOfName(t[next].text);
+    if (event.key < 0) Fail("expected a key name (a character, ENTER, ESC, F1, ALT-Q, CTRL-LEFT ...)");
+    NoMore(t, next + 1);
+  }
+
+  void Type(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    if (next >= t.size() || !t[next].quoted) Fail("expected text in double quotes");
+    event.kind = EventKind::kType;
+    event.text = Utf8ToCp437(t[next].text);
+    NoMore(t, next + 1);
+  }
+
+  void ClickOrMove(const Tokens& t, std::size_t next, const std::string& action,
+                   ScenarioEvent& event) {
+    event.kind = action == "CLICK" ? EventKind::kClick : EventKind::kMove;
+    if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.row) || event.row < 1 ||
+        event.row > 25) {
+      Fail("expected a row 1-25");
+    }
+    if (next + 1 >= t.size() || t[next + 1].quoted || !ParseInt(t[next + 1].text, event.column) ||
+        event.column < 1 || event.column > 80) {
+      Fail("expected a column 1-80");
+    }
+    std::size_t used = next + 2;
+    if (event.kind == EventKind::kClick && used < t.size()) {
+      const std::string button = Upper(t[used].text);
+      if (button == "LEFT") event.button = 0;
+      else if (button == "RIGHT") event.button = 1;
+      else if (button == "MIDDLE") event.button = 2;
+      else Fail("expected left, right or middle");
+      ++used;
+    }
+    NoMore(t, used);
+  }
+
+  void ScreenDump(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kScreen;
+    NoMore(t, next);
+  }
+
+  void LineSignal(const Tokens& t, std::size_t next, const std::string& action,
+                  ScenarioEvent& event) {
+    event.kind = action == "DIALTONE" ? EventKind::kDialTone : EventKind::kCarrier;
+    event.on = YesNo(t, next, "on", "off");
+    NoMore(t, next + 1);
+  }
+
+  void Busy(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kBusy;
+    if (next >= t.size() || t[next].quoted || !ParseInt(t[next].text, event.count)) {
+      Fail("expected a count of calls");
+    }
+    NoMore(t, next + 1);
+  }
+
+  void Signal(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kSignal;
+    std::string name = Upper(Word(t, next, "a signal name (TERM, HUP, INT)"));
+    if (name.rfind("SIG", 0) == 0) name = name.substr(3);
+    if (name != "TERM" && name != "HUP" && name != "INT") Fail("expected a signal name (TERM, HUP, INT)");
+    event.text = name;
+    NoMore(t, next + 1);
+  }
+  // "at TIME drive LETTER ...": the disk in the drive changes.
+  void DriveAction(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kDrive;
+    event.drive = DriveWords(t, next);
+  }
+
 
   void Finish() {
     for (ScenarioEvent& event : scenario_.events) {

@@ -29,8 +29,6 @@ struct CallLogSettings {
   bool disk_full = false;  // the last line found no room
 };
 
-// The notice on the monitoring screen while the log disk is full.
-inline constexpr const char* kLogDiskFullNotice = "Disk full - calls are not being logged";
 
 // " 7/04/1996" from the file's last-write stamp.
 std::string FileDateText(Machine& m, const std::string& file_name);

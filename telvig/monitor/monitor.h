@@ -2,7 +2,8 @@
 // TELVIG's working mode: watch the line, measure and act on each call, and
 // once a minute switch the scheduled features. The engine owns the modem
 // port and the call log while it runs and reports every panel text to a
-// StatusPanels sink; it never draws (the port-not-found line excepted).
+// StatusPanels sink; it never draws: what it cannot do (a missing port)
+// it returns for the shell to show.
 
 #include <string>
 
@@ -20,6 +21,9 @@ struct MonitorResult {
   // closed. The caller restores the DOS screen (EndWithCode).
   bool end_program = false;
   int exit_code = 0;
+  // The configured COM port is not there: nothing was sent, and the
+  // caller tells the user.
+  bool port_missing = false;
 };
 
 // Exit code when the program is asked to stop from outside (SIGTERM,
@@ -28,19 +32,13 @@ inline constexpr int kStopRequestExitCode = 0;
 
 // Runs until the user leaves or an abort rule ends the program. Called with
 // the monitoring screen frame drawn and the abort time not yet passed
-// (CheckPastAbortTime). Other failures (a log that cannot be written ...)
+// (AbortTimePassed). Other failures (a log that cannot be written ...)
 // propagate as DosError, with the port closed.
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels);
 
-enum class PastAbort {
-  kNotPassed,  // start monitoring; the "/G:M" request is used up
-  kBackToMenu,  // the message was shown; no monitoring
-  kEndProgram,  // with "/G:M": end with 255 (state.exit_code is set)
-};
-
-// The main menu's check before monitoring. When today's abort time has
-// passed it shows "Past Abort Time [KEY]" on row 22 with a 3 s countdown
-// (a key ends it early) over the menu screen.
-PastAbort CheckPastAbortTime(Machine& m, TelvigState& state);
+// The main menu's check before monitoring: true when today's abort time
+// has passed (the weekday is read again first, as the menu may have been
+// left open past midnight).
+bool AbortTimePassed(Machine& m, TelvigState& state);
 
 }  // namespace tv::monitor

@@ -38,45 +38,6 @@ constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday
 constexpr char kMiddleDot = static_cast<char>(249);
 constexpr char kSquare = static_cast<char>(254);
 
-struct ItemPlace {
-  char key;
-  int row;
-  int column;
-  int slot;  // columns the item may use, value included
-};
-
-// Rows and columns of every item; the slot reaches at most column 79.
-constexpr std::array<ItemPlace, 32> kItems = {{
-    {'1', 5, 2, 38},  {'2', 6, 2, 38},  {'3', 7, 2, 38},  {'4', 8, 2, 38},
-    {'5', 9, 2, 38},  {'6', 10, 2, 38}, {'7', 11, 2, 38}, {'8', 12, 2, 38},
-    {'9', 13, 2, 38}, {'A', 14, 2, 38}, {'B', 15, 2, 38}, {'C', 16, 2, 38},
-    {'D', 17, 2, 38}, {'E', 18, 2, 38}, {'F', 19, 2, 38}, {'G', 20, 2, 38},
-    {'H', 21, 2, 38}, {'I', 22, 2, 38}, {'J', 5, 40, 40}, {'K', 6, 40, 40},
-    {'L', 7, 40, 40}, {'M', 8, 40, 40}, {'N', 9, 40, 40}, {'O', 10, 40, 40},
-    {'P', 11, 40, 40}, {'Q', 12, 40, 40}, {'R', 13, 40, 40}, {'S', 14, 40, 40},
-    {'T', 15, 40, 40}, {'U', 16, 40, 40}, {'0', 23, 27, 27}, {'Z', 0, 0, 0},
-}};
-
-const ItemPlace* FindPlace(char key) {
-  for (const ItemPlace& place : kItems) {
-    if (place.key == key && place.row > 0) return &place;
-  }
-  return nullptr;
-}
-
-// The key string: the item number of a key is its position minus 1.
-const std::string& KeyString() {
-  static const std::string keys =
-      std::string("0123456789ABCDEFGHIJKLMNOPQRSTU") + std::string(4, kSquare) + "Z";
-  return keys;
-}
-
-int ItemOfKey(int key) {
-  if (key <= 0 || key > 255) return -1;
-  const std::size_t at = KeyString().find(static_cast<char>(key));
-  return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
 std::string Unknown(int width) { return std::string(static_cast<std::size_t>(width), '?'); }
 
 std::string YesNo(int flag) {
@@ -103,7 +64,7 @@ std::string RingChoice(const std::string& list, int value, int count) {
 
 std::string Trained(const Configuration& c, int pattern) {
   return c.ring_timing_table[static_cast<std::size_t>(pattern - 1)][3] != kUntrainedTiming ? "Y"
-                                                                                          : "N";
+                                                                                           : "N";
 }
 
 std::string DelayText(float delay) {
@@ -130,45 +91,32 @@ std::string NumberForm(int value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string ItemText(const TelvigState& state, char key) {
-  const Configuration& c = state.config;
-  switch (key) {
-    case '1': return "(1) Com Port : " + Digits(c.comport, 1);
-    case '2':
-      return "(2) Answ Mach Answers on " + Digits(c.answering_machine_answers_on_ring_count, 1) +
-             " rings";
-    case '3': return "(3) Log Answering Machine Calls : " + YesNo(c.log_answering_machine_calls);
-    case '4': return "(4) Log All Calls : " + YesNo(c.log_all_calls);
-    case '5': return "(5) Name of Log File : " + LastCharacters(c.log_file_name, 12);
-    case '6':
-      return "(6) Log File : " + Choice("    ResetSave Add  ", 5, c.reset_log_file, 3);
-    case '7': return "(7) FG Color : " + Digits(c.foreground_color, 2);
-    case '8': return "(8) BG Color :  " + Digits(c.background_color, 1);
-    case '9': return "(9) Forwarding : " + YesNo(c.forwarding);
-    case 'A': return "(A) Forwarding Schedule/Numbers";
-    case 'B': return "(B) Notify : " + YesNo(c.notify);
-    case 'C': return "(C) Notify Schedule/Numbers";
-    case 'D': return "(D) Answer, Beep, Hangup : " + YesNo(c.answer_beep_hangup);
-    case 'E': return "(E) A-B-H Schedule";
-    case 'F': return "(F) Ring Cadence : " + RingChoice(" LLSSSL", c.ring_cadence, 3);
-    case 'G': return "(G) LL Ring Config : " + Trained(c, 1);
-    case 'H': return "(H) SS Ring Config : " + Trained(c, 2);
-    case 'I': return "(I) SL Ring Config : " + Trained(c, 3);
-    case 'J': return "(J) Find Modem";
-    case 'K': return "(K) Extra Modem Init : " + QuotedInit(c.modem_init_string);
-    case 'L': return "(L) Dial Modem : " + Choice("    Tone Pulse", 5, c.type_of_dial, 2);
-    case 'M': return "(M) Wake Up Call : " + YesNo(c.wake_up);
-    case 'N': return "(N) Wake up Call Schedule";
-    case 'O': return "(O) Abort : " + YesNo(c.abort);
-    case 'P': return "(P) Abort Schedule";
-    case 'Q': return "(Q) Delay Adjustment " + DelayText(c.delay_adjust);
-    case 'R': return "(R) Private Forwarding : " + YesNo(c.private_forwarding);
-    case 'S': return "(S) Fallback to : " + RingChoice(" LLSS", c.fallback, 2);
-    case 'T': return "(T) Max. Notify Attempts :" + NumberForm(c.maximum_notify_attempts);
-    case 'U': return "(U) Min. Notify Attempts :" + NumberForm(c.minimum_notify_attempts);
-    case '0': return "(0) Save & Exit Configure";
-    default: return "";
-  }
+struct Menu;
+struct MenuItem;
+const MenuItem* FindItem(int key);
+
+// What is left to do once an item has been carried out.
+enum class After {
+  kRedrawItem,  // print the item with its new value
+  kNothing,     // the item's action drew what changed
+  kLeave,       // leave the menu
+};
+
+// One item of the menu: its key, the slot it is printed in, its text and
+// what choosing it does. The table below is the whole menu.
+struct MenuItem {
+  char key;
+  int row;  // 0: not printed
+  int column;
+  int slot;  // columns the item may use, value included; at most to column 79
+  std::string (*text)(const Configuration&);
+  After (*choose)(Menu&);
+};
+
+int Toggled(int flag) { return flag == 0 ? -1 : 0; }
+
+int Cycled(int value, int low, int high) {
+  return (value < low || value >= high) ? low : value + 1;
 }
 
 struct Menu {
@@ -181,24 +129,10 @@ struct Menu {
   int Normal() { return shell::NormalAttribute(state); }
   int Inverted() { return shell::InvertedAttribute(state); }
 
-  void DrawItem(char key) {
-    const ItemPlace* place = FindPlace(key);
-    if (place == nullptr) return;
-    std::string text = ItemText(state, key);
-    if (text.size() < static_cast<std::size_t>(place->slot)) {
-      text.resize(static_cast<std::size_t>(place->slot), ' ');
-    }
-    ui::PrintAt(screen(), place->row, place->column, text, Normal());
-    screen().cursor_visible = false;
-  }
+  void DrawItem(char key);
+  void DrawItemList();
 
   void SavePicture() { ui::SaveBox(screen(), 1, 1, 25, 80, picture); }
-
-  void DrawItemList() {
-    for (const ItemPlace& place : kItems) DrawItem(place.key);
-    screen().cursor_visible = false;
-    SavePicture();
-  }
 
   void DrawTitle() {
     const Date today = m.clock.Today();
@@ -249,19 +183,17 @@ struct Menu {
   }
 
   // Waits for a key or a left click; returns the key in upper case.
-  int NextKey() { return shell::NextKeyOrClick(m, state.mouse_present, [this] { return KeyOfClick(); }); }
-
-  static int Toggled(int flag) { return flag == 0 ? -1 : 0; }
-
-  static int Cycled(int value, int low, int high) {
-    return (value < low || value >= high) ? low : value + 1;
+  int NextKey() {
+    return shell::NextKeyOrClick(m, state.mouse_present, [this] { return KeyOfClick(); });
   }
 
-  std::string Edit(const std::string& text, int cursor, int row, int column, int maximum,
-                   int width, char fill, const std::string& allowed) {
+  std::string Edit(const std::string& text, int cursor, int row, int column, int maximum, int width,
+                   char fill, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    return ui::EditLine(tk, text, cursor, row, column, "", Normal(), maximum, width, Normal(),
-                        static_cast<unsigned char>(fill), "\r", "", allowed, false);
+    ui::LineField field = shell::PlainField(state, row, column, maximum, width);
+    field.fill = static_cast<unsigned char>(fill);
+    field.allowed = allowed;
+    return ui::EditLine(tk, text, cursor, field);
   }
 
   void Print(int row, int column, const std::string& text) {
@@ -297,135 +229,298 @@ struct Menu {
     DrawItemList();
   }
 
-  // Carries out an item; false when the menu is to be left.
-  bool CarryOut(int item) {
-    Configuration& c = config();
-    const char key = KeyString()[static_cast<std::size_t>(item)];
-    switch (key) {
-      case '0':
-        WriteConfiguration(m.files, state.configuration_file_name, c);
-        return false;
-      case 'Z':
-        return false;
-      case '1': c.comport = Cycled(c.comport, 1, 4); break;
-      case '2':
-        c.answering_machine_answers_on_ring_count =
-            Cycled(c.answering_machine_answers_on_ring_count, 0, 9);
-        break;
-      case '3':
-        if (c.log_all_calls == 0) c.log_answering_machine_calls = Toggled(c.log_answering_machine_calls);
-        break;
-      case '4':
-        c.log_all_calls = Toggled(c.log_all_calls);
-        if (c.log_all_calls != 0) {
-          c.log_answering_machine_calls = 0;
-          DrawItem('3');
-        }
-        break;
-      case '5': {
-        // Typing goes on after the name; a name that fills the field exactly
-        // starts on its last character instead.
-        const std::string name = c.log_file_name;
-        const int cursor = name.size() == 12 ? 12 : ui::kCursorAfterEnd;
-        const std::string result = Edit(name, cursor, 9, 25, 64, 12, kMiddleDot, "");
-        if (!result.empty()) c.log_file_name = result;
-        Print(9, 25, std::string(12, ' '));
-        Print(9, 25, LastCharacters(c.log_file_name, 12));
-        return true;
-      }
-      case '6': c.reset_log_file = Cycled(c.reset_log_file, 1, 3); break;
-      case '7': ChangeForeground(); return true;
-      case '8': ChangeBackground(); return true;
-      case '9':
-        c.forwarding = Toggled(c.forwarding);
-        if (c.forwarding != 0) {
-          c.private_forwarding = 0;
-          state.three_way_mode = false;
-          DrawItem('R');
-        }
-        break;
-      case 'A': EditSchedule(m, state, kForwardingSchedule); return true;
-      case 'C': EditSchedule(m, state, kNotifySchedule); return true;
-      case 'E': EditSchedule(m, state, kAnswerBeepHangupSchedule); return true;
-      case 'N': EditSchedule(m, state, kWakeUpSchedule); return true;
-      case 'P': EditSchedule(m, state, kAbortSchedule); return true;
-      case 'B': c.notify = Toggled(c.notify); break;
-      case 'D': c.answer_beep_hangup = Toggled(c.answer_beep_hangup); break;
-      case 'M': c.wake_up = Toggled(c.wake_up); break;
-      case 'O': c.abort = Toggled(c.abort); break;
-      case 'F': c.ring_cadence = Cycled(c.ring_cadence, 1, 3); break;
-      case 'G':
-      case 'H':
-      case 'I': {
-        TimeRingPattern(m, state, key - 'G' + 1);
-        ui::RestoreBox(screen(), 1, 1, 24, 80, picture);
-        break;
-      }
-      case 'J': {
-        FindModem(m, state);
-        const ItemPlace* place = FindPlace('1');
-        Print(place->row, 17, Digits(c.comport, 1));
-        return true;
-      }
-      case 'K': {
-        const std::string init = c.modem_init_string;
-        const int cursor = static_cast<int>(init.size());
-        c.modem_init_string = Edit(init, cursor, 6, 64, 10, 10, kSquare, "");
-        Print(6, 63, std::string(13, ' '));
-        break;
-      }
-      case 'L': c.type_of_dial = (c.type_of_dial == 2) ? 1 : 2; break;
-      case 'Q': {
-        const std::string result = Edit("", 0, 12, 61, 3, 3, kMiddleDot, "0123456789.");
-        if (!result.empty()) c.delay_adjust = static_cast<float>(BasicNumberValue(result));
-        break;
-      }
-      case 'R':
-        c.private_forwarding = Toggled(c.private_forwarding);
-        if (c.private_forwarding != 0) {
-          c.forwarding = 0;
-          DrawItem('9');
-        }
-        break;
-      case 'S': c.fallback = (c.fallback == 2) ? 1 : 2; break;
-      case 'T': c.maximum_notify_attempts = Cycled(c.maximum_notify_attempts, 1, 9); break;
-      case 'U': {
-        if (c.minimum_notify_attempts > c.maximum_notify_attempts) {
-          c.minimum_notify_attempts = c.maximum_notify_attempts;
-        }
-        ++c.minimum_notify_attempts;
-        if (c.minimum_notify_attempts > c.maximum_notify_attempts || c.minimum_notify_attempts < 1) {
-          c.minimum_notify_attempts = 1;
-        }
-        break;
-      }
-      default:
-        return true;  // the four squares: nothing beyond the cycle
-    }
-    DrawItem(key);
-    return true;
+  void TimePattern(int pattern) {
+    TimeRingPattern(m, state, pattern);
+    ui::RestoreBox(screen(), 1, 1, 24, 80, picture);
   }
 
-  void Run() {
-    DrawTitle();
-    DrawItemList();
-    for (;;) {
-      ui::RestoreBox(screen(), 1, 1, 25, 80, picture);
-      if (state.mouse_present) ui::MouseShow(m);
-      int item = -1;
-      for (;;) {
-        item = ItemOfKey(NextKey());
-        if (item >= 0) break;
-        Sound(m.speaker, 50, 3);
-      }
-      if (state.mouse_present) ui::MouseHide(m);
-      SavePicture();
-      Sound(m.speaker, 1000, 0.5);
-      if (!CarryOut(item)) return;
-      SavePicture();
-    }
-  }
+  void Run();
 };
+
+After Schedule(Menu& menu, ScheduleKind kind) {
+  EditSchedule(menu.m, menu.state, kind);
+  return After::kNothing;
+}
+
+// The items in the order they are printed; the last ones have no place.
+const MenuItem kItems[] = {
+    {'1', 5, 2, 38, [](const Configuration& c) { return "(1) Com Port : " + Digits(c.comport, 1); },
+     [](Menu& menu) {
+       menu.config().comport = Cycled(menu.config().comport, 1, 4);
+       return After::kRedrawItem;
+     }},
+    {'2', 6, 2, 38,
+     [](const Configuration& c) {
+       return "(2) Answ Mach Answers on " + Digits(c.answering_machine_answers_on_ring_count, 1) +
+              " rings";
+     },
+     [](Menu& menu) {
+       int& rings = menu.config().answering_machine_answers_on_ring_count;
+       rings = Cycled(rings, 0, 9);
+       return After::kRedrawItem;
+     }},
+    {'3', 7, 2, 38,
+     [](const Configuration& c) {
+       return "(3) Log Answering Machine Calls : " + YesNo(c.log_answering_machine_calls);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       if (c.log_all_calls == 0)
+         c.log_answering_machine_calls = Toggled(c.log_answering_machine_calls);
+       return After::kRedrawItem;
+     }},
+    {'4', 8, 2, 38,
+     [](const Configuration& c) { return "(4) Log All Calls : " + YesNo(c.log_all_calls); },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       c.log_all_calls = Toggled(c.log_all_calls);
+       if (c.log_all_calls != 0) {
+         c.log_answering_machine_calls = 0;
+         menu.DrawItem('3');
+       }
+       return After::kRedrawItem;
+     }},
+    {'5', 9, 2, 38,
+     [](const Configuration& c) {
+       return "(5) Name of Log File : " + LastCharacters(c.log_file_name, 12);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       // Typing goes on after the name; a name that fills the field exactly
+       // starts on its last character instead.
+       const std::string name = c.log_file_name;
+       const int cursor = name.size() == 12 ? 12 : ui::kCursorAfterEnd;
+       const std::string result = menu.Edit(name, cursor, 9, 25, 64, 12, kMiddleDot, "");
+       if (!result.empty()) c.log_file_name = result;
+       menu.Print(9, 25, std::string(12, ' '));
+       menu.Print(9, 25, LastCharacters(c.log_file_name, 12));
+       return After::kNothing;
+     }},
+    {'6', 10, 2, 38,
+     [](const Configuration& c) {
+       return "(6) Log File : " + Choice("    ResetSave Add  ", 5, c.reset_log_file, 3);
+     },
+     [](Menu& menu) {
+       menu.config().reset_log_file = Cycled(menu.config().reset_log_file, 1, 3);
+       return After::kRedrawItem;
+     }},
+    {'7', 11, 2, 38,
+     [](const Configuration& c) { return "(7) FG Color : " + Digits(c.foreground_color, 2); },
+     [](Menu& menu) {
+       menu.ChangeForeground();
+       return After::kNothing;
+     }},
+    {'8', 12, 2, 38,
+     [](const Configuration& c) { return "(8) BG Color :  " + Digits(c.background_color, 1); },
+     [](Menu& menu) {
+       menu.ChangeBackground();
+       return After::kNothing;
+     }},
+    {'9', 13, 2, 38,
+     [](const Configuration& c) { return "(9) Forwarding : " + YesNo(c.forwarding); },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       c.forwarding = Toggled(c.forwarding);
+       if (c.forwarding != 0) {
+         c.private_forwarding = 0;
+         menu.state.three_way_mode = false;
+         menu.DrawItem('R');
+       }
+       return After::kRedrawItem;
+     }},
+    {'A', 14, 2, 38,
+     [](const Configuration&) { return std::string("(A) Forwarding Schedule/Numbers"); },
+     [](Menu& menu) { return Schedule(menu, kForwardingSchedule); }},
+    {'B', 15, 2, 38, [](const Configuration& c) { return "(B) Notify : " + YesNo(c.notify); },
+     [](Menu& menu) {
+       menu.config().notify = Toggled(menu.config().notify);
+       return After::kRedrawItem;
+     }},
+    {'C', 16, 2, 38,
+     [](const Configuration&) { return std::string("(C) Notify Schedule/Numbers"); },
+     [](Menu& menu) { return Schedule(menu, kNotifySchedule); }},
+    {'D', 17, 2, 38,
+     [](const Configuration& c) {
+       return "(D) Answer, Beep, Hangup : " + YesNo(c.answer_beep_hangup);
+     },
+     [](Menu& menu) {
+       menu.config().answer_beep_hangup = Toggled(menu.config().answer_beep_hangup);
+       return After::kRedrawItem;
+     }},
+    {'E', 18, 2, 38, [](const Configuration&) { return std::string("(E) A-B-H Schedule"); },
+     [](Menu& menu) { return Schedule(menu, kAnswerBeepHangupSchedule); }},
+    {'F', 19, 2, 38,
+     [](const Configuration& c) {
+       return "(F) Ring Cadence : " + RingChoice(" LLSSSL", c.ring_cadence, 3);
+     },
+     [](Menu& menu) {
+       menu.config().ring_cadence = Cycled(menu.config().ring_cadence, 1, 3);
+       return After::kRedrawItem;
+     }},
+    {'G', 20, 2, 38, [](const Configuration& c) { return "(G) LL Ring Config : " + Trained(c, 1); },
+     [](Menu& menu) {
+       menu.TimePattern(1);
+       return After::kRedrawItem;
+     }},
+    {'H', 21, 2, 38, [](const Configuration& c) { return "(H) SS Ring Config : " + Trained(c, 2); },
+     [](Menu& menu) {
+       menu.TimePattern(2);
+       return After::kRedrawItem;
+     }},
+    {'I', 22, 2, 38, [](const Configuration& c) { return "(I) SL Ring Config : " + Trained(c, 3); },
+     [](Menu& menu) {
+       menu.TimePattern(3);
+       return After::kRedrawItem;
+     }},
+    {'J', 5, 40, 40, [](const Configuration&) { return std::string("(J) Find Modem"); },
+     [](Menu& menu) {
+       FindModem(menu.m, menu.state);
+       menu.Print(FindItem('1')->row, 17, Digits(menu.config().comport, 1));  // item 1's value
+       return After::kNothing;
+     }},
+    {'K', 6, 40, 40,
+     [](const Configuration& c) {
+       return "(K) Extra Modem Init : " + QuotedInit(c.modem_init_string);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       const std::string init = c.modem_init_string;
+       const int cursor = static_cast<int>(init.size());
+       c.modem_init_string = menu.Edit(init, cursor, 6, 64, 10, 10, kSquare, "");
+       menu.Print(6, 63, std::string(13, ' '));
+       return After::kRedrawItem;
+     }},
+    {'L', 7, 40, 40,
+     [](const Configuration& c) {
+       return "(L) Dial Modem : " + Choice("    Tone Pulse", 5, c.type_of_dial, 2);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       c.type_of_dial = (c.type_of_dial == 2) ? 1 : 2;
+       return After::kRedrawItem;
+     }},
+    {'M', 8, 40, 40,
+     [](const Configuration& c) { return "(M) Wake Up Call : " + YesNo(c.wake_up); },
+     [](Menu& menu) {
+       menu.config().wake_up = Toggled(menu.config().wake_up);
+       return After::kRedrawItem;
+     }},
+    {'N', 9, 40, 40, [](const Configuration&) { return std::string("(N) Wake up Call Schedule"); },
+     [](Menu& menu) { return Schedule(menu, kWakeUpSchedule); }},
+    {'O', 10, 40, 40, [](const Configuration& c) { return "(O) Abort : " + YesNo(c.abort); },
+     [](Menu& menu) {
+       menu.config().abort = Toggled(menu.config().abort);
+       return After::kRedrawItem;
+     }},
+    {'P', 11, 40, 40, [](const Configuration&) { return std::string("(P) Abort Schedule"); },
+     [](Menu& menu) { return Schedule(menu, kAbortSchedule); }},
+    {'Q', 12, 40, 40,
+     [](const Configuration& c) { return "(Q) Delay Adjustment " + DelayText(c.delay_adjust); },
+     [](Menu& menu) {
+       const std::string result = menu.Edit("", 0, 12, 61, 3, 3, kMiddleDot, "0123456789.");
+       if (!result.empty())
+         menu.config().delay_adjust = static_cast<float>(BasicNumberValue(result));
+       return After::kRedrawItem;
+     }},
+    {'R', 13, 40, 40,
+     [](const Configuration& c) {
+       return "(R) Private Forwarding : " + YesNo(c.private_forwarding);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       c.private_forwarding = Toggled(c.private_forwarding);
+       if (c.private_forwarding != 0) {
+         c.forwarding = 0;
+         menu.DrawItem('9');
+       }
+       return After::kRedrawItem;
+     }},
+    {'S', 14, 40, 40,
+     [](const Configuration& c) {
+       return "(S) Fallback to : " + RingChoice(" LLSS", c.fallback, 2);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       c.fallback = (c.fallback == 2) ? 1 : 2;
+       return After::kRedrawItem;
+     }},
+    {'T', 15, 40, 40,
+     [](const Configuration& c) {
+       return "(T) Max. Notify Attempts :" + NumberForm(c.maximum_notify_attempts);
+     },
+     [](Menu& menu) {
+       int& maximum = menu.config().maximum_notify_attempts;
+       maximum = Cycled(maximum, 1, 9);
+       return After::kRedrawItem;
+     }},
+    {'U', 16, 40, 40,
+     [](const Configuration& c) {
+       return "(U) Min. Notify Attempts :" + NumberForm(c.minimum_notify_attempts);
+     },
+     [](Menu& menu) {
+       Configuration& c = menu.config();
+       if (c.minimum_notify_attempts > c.maximum_notify_attempts) {
+         c.minimum_notify_attempts = c.maximum_notify_attempts;
+       }
+       ++c.minimum_notify_attempts;
+       if (c.minimum_notify_attempts > c.maximum_notify_attempts || c.minimum_notify_attempts < 1) {
+         c.minimum_notify_attempts = 1;
+       }
+       return After::kRedrawItem;
+     }},
+    {'0', 23, 27, 27, [](const Configuration&) { return std::string("(0) Save & Exit Configure"); },
+     [](Menu& menu) {
+       WriteConfiguration(menu.m.files, menu.state.configuration_file_name, menu.config());
+       return After::kLeave;
+     }},
+    // A click on the title leaves without saving.
+    {'Z', 0, 0, 0, nullptr, [](Menu&) { return After::kLeave; }},
+    // The squares of the title take a key cycle and nothing more.
+    {kSquare, 0, 0, 0, nullptr, [](Menu&) { return After::kNothing; }},
+};
+
+const MenuItem* FindItem(int key) {
+  if (key <= 0 || key > 255) return nullptr;
+  for (const MenuItem& item : kItems) {
+    if (item.key == static_cast<char>(key)) return &item;
+  }
+  return nullptr;
+}
+
+void Menu::DrawItem(char key) {
+  const MenuItem* item = FindItem(static_cast<unsigned char>(key));
+  if (item == nullptr || item->row == 0) return;
+  std::string text = item->text(config());
+  if (text.size() < static_cast<std::size_t>(item->slot)) {
+    text.resize(static_cast<std::size_t>(item->slot), ' ');
+  }
+  ui::PrintAt(screen(), item->row, item->column, text, Normal());
+  screen().cursor_visible = false;
+}
+
+void Menu::DrawItemList() {
+  for (const MenuItem& item : kItems) DrawItem(item.key);
+  screen().cursor_visible = false;
+  SavePicture();
+}
+
+void Menu::Run() {
+  DrawTitle();
+  DrawItemList();
+  for (;;) {
+    ui::RestoreBox(screen(), 1, 1, 25, 80, picture);
+    if (state.mouse_present) ui::MouseShow(m);
+    const MenuItem* item = nullptr;
+    while ((item = FindItem(NextKey())) == nullptr) Sound(m.speaker, 50, 3);
+    if (state.mouse_present) ui::MouseHide(m);
+    SavePicture();
+    Sound(m.speaker, 1000, 0.5);
+    const After after = item->choose(*this);
+    if (after == After::kLeave) return;
+    if (after == After::kRedrawItem) DrawItem(item->key);
+    SavePicture();
+  }
+}
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "telvig/telvig_state.h"
 #include "line/measure.h"
 #include "line/modem.h"
-#include "telvig/monitor/port_message.h"
+#include "telvig/shell/port_message.h"
 #include "telvig/shell/shell_screen.h"
 #include "ui/frames.h"
 #include "ui/input.h"
@@ -149,7 +149,7 @@ void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
   modem.type_of_dial = state.config.type_of_dial;
   OnModemPort(
       m, modem, [&] { MeasureTestCall(m, state, modem, pattern); },
-      [&] { monitor::ShowPortNotFound(m, modem.port, state.config.background_color); });
+      [&] { shell::ShowPortNotFound(m, modem.port, state.config.background_color); });
 }
 
 void FindModem(Machine& m, TelvigState& state) {
@@ -170,7 +170,7 @@ void FindModem(Machine& m, TelvigState& state) {
       // The message goes on row 24, the menu's bottom frame: put it back.
       ui::CellBuffer row24;
       ui::SaveBox(m.screen, 24, 1, 1, 80, row24);
-      monitor::ShowPortNotFound(m, n, state.config.background_color);
+      shell::ShowPortNotFound(m, n, state.config.background_color);
       ui::RestoreBox(m.screen, 24, 1, 1, 80, row24);
     };
     OnModemPort(m, modem, ask, port_missing);

@@ -214,8 +214,10 @@ struct Editor {
   std::string Edit(const std::string& text, int row, int column, int maximum, int width,
                    const std::string& return_keys, const std::string& allowed) {
     ui::Toolkit tk(m, state.mouse_present);
-    return ui::EditLine(tk, text, 1, row, column, "", Normal(), maximum, width, Normal(), ' ', "\r",
-                        return_keys, allowed, false);
+    ui::LineField field = shell::PlainField(state, row, column, maximum, width);
+    field.return_keys = return_keys;
+    field.allowed = allowed;
+    return ui::EditLine(tk, text, 1, field);
   }
 
   void NextHour(int& minutes) {

@@ -1,7 +1,7 @@
 // TELVIG: watches the telephone line through the modem's ring indicator.
 
 #include "platform/machine.h"
-#include "telvig/monitor/port_message.h"
+#include "telvig/shell/port_message.h"
 #include "telvig/shell/introduction.h"
 #include "telvig/shell/main_menu.h"
 #include "telvig/shell/startup.h"
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     screens.introduction = tv::ShowIntroduction;
     screens.main_menu = tv::ShowMainMenu;
     screens.port_not_found = [](tv::Machine& machine, tv::TelvigState& state, int port) {
-      tv::monitor::ShowPortNotFound(machine, port, state.config.background_color);
+      tv::shell::ShowPortNotFound(machine, port, state.config.background_color);
     };
     return tv::RunTelvig(m, command_tail, screens);
   });

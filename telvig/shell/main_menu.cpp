@@ -4,9 +4,11 @@
 
 #include "telvig/telvig_state.h"
 #include "telvig/monitor/monitor.h"
-#include "telvig/monitor/status_screen.h"
 #include "telvig/shell/config_menu.h"
+#include "telvig/shell/past_abort.h"
+#include "telvig/shell/port_message.h"
 #include "telvig/shell/shell_screen.h"
+#include "telvig/shell/status_screen.h"
 #include "telvig/shell/text_panels.h"
 #include "ui/buttons.h"
 #include "ui/frames.h"
@@ -34,18 +36,21 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
                      const ui::CellBuffer& picture) {
   // The abort-time message is shown over the menu picture.
   ui::RestoreBox(m.screen, 1, 1, Screen::kRows, Screen::kColumns, picture);
-  switch (monitor::CheckPastAbortTime(m, state)) {
-    case monitor::PastAbort::kBackToMenu: return;
-    case monitor::PastAbort::kEndProgram: EndWithCode(m, state, state.exit_code);
-    case monitor::PastAbort::kNotPassed: break;
+  switch (shell::CheckPastAbortTime(m, state)) {
+    case shell::PastAbort::kBackToMenu: return;
+    case shell::PastAbort::kEndProgram: EndWithCode(m, state, state.exit_code);
+    case shell::PastAbort::kNotPassed: break;
   }
   state.monitoring_start_up_request = false;
   const int normal = NormalAttribute(state);
-  monitor::DrawMonitoringScreen(m.screen, normal);
-  monitor::StatusScreen panels(tk, normal);
+  shell::DrawMonitoringScreen(m.screen, normal);
+  shell::StatusScreen panels(tk, normal);
   const monitor::MonitorResult result = monitor::RunMonitor(m, state, panels);
   // The panels are gone with the screen the next cycle puts back.
   ui::ClearButtons(tk);
+  if (result.port_missing) {
+    shell::ShowPortNotFound(m, state.config.comport, state.config.background_color);
+  }
   if (result.end_program) EndWithCode(m, state, result.exit_code);
 }
 

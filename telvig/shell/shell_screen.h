@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "telvig/telvig_state.h"
 #include "ui/input.h"
+#include "ui/line_editor.h"
 #include "ui/video.h"
 
 namespace tv::shell {
@@ -15,6 +16,19 @@ inline int NormalAttribute(const TelvigState& state) {
 }
 inline int InvertedAttribute(const TelvigState& state) {
   return ui::ColorAttr(state.config.background_color, state.config.foreground_color);
+}
+
+// An edit field of the configuration screens: no prompt, in the normal
+// colours, blank fill, Enter ends it.
+inline ui::LineField PlainField(const TelvigState& state, int row, int column, int maximum,
+                                int width) {
+  ui::LineField field;
+  field.row = row;
+  field.column = column;
+  field.prompt_colour = field.field_colour = NormalAttribute(state);
+  field.maximum = maximum;
+  field.width = width;
+  return field;
 }
 
 // Shows what is drawn so far and lets it stand for a while.

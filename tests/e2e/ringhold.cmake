@@ -1,5 +1,6 @@
 # ringhold in the background on the real machine, with a harmless restart
-# command and a simulated line.
+# command and a simulated line; the restart after a call on the simulated
+# machine (on the real clock it takes a minute of wake-ups).
 add_test(NAME e2e_ringhold_background
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ringhold_background.sh $<TARGET_FILE:ringhold>)
 add_test(NAME e2e_ringhold_wake_on_second_run
@@ -8,4 +9,4 @@ add_test(NAME e2e_ringhold_restart_after_call
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ringhold_restart.sh $<TARGET_FILE:ringhold>)
 set_tests_properties(e2e_ringhold_background PROPERTIES TIMEOUT 60)
 set_tests_properties(e2e_ringhold_wake_on_second_run PROPERTIES TIMEOUT 60)
-set_tests_properties(e2e_ringhold_restart_after_call PROPERTIES TIMEOUT 120)
+set_tests_properties(e2e_ringhold_restart_after_call PROPERTIES TIMEOUT 30)

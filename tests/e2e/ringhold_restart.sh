@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# A real call on a simulated line: carrier from 5 s to 40 s after start.
-# The wake-up at 30 s sees the call, the one at 60 s finds it ended and runs
-# the restart command, here a harmless touch; the background copy ends.
+# The restart after a call, the built program on the simulated machine: the
+# carrier from 5 s to 40 s after start. The wake-up at 30 s sees the call,
+# the one at 60 s finds it ended and restarts the computer, and the resident
+# task ends with it. On the real clock the same two wake-ups take a minute;
+# e2e_ringhold_background runs the real background copy, and the platform
+# tests run the restart command from one.
 set -u
 . "$(dirname "$0")/ringhold_lib.sh"
 
-printf 'at +5 carrier on\nat +40 carrier off\n' >"$tmp/line.scn"
-
-t0=$(now_ms)
-install_copy
-
-while [[ ! -e $tmp/restarted ]] && (( $(now_ms) - t0 < 90000 )); do sleep 0.2; done
-took=$(( $(now_ms) - t0 ))
-if [[ -e $tmp/restarted ]]; then
-  (( took >= 55000 && took <= 70000 )) || fail "restart after $took ms, expected about 60 s"
-  wait_copies 5 0 || fail "the copy went on after the restart"
-else
-  fail "no restart within 90 s"
-fi
+cd "$tmp"
+printf 'start 1996-07-04 14:00:00\ntranscript run.log\nmodem 2\n' >run.scn
+printf 'at 14:00:05 carrier on\nat 14:00:40 carrier off\n' >>run.scn
+TELVIGIL_SIM=run.scn timeout 10 "$bin" 5 2 </dev/null >"$tmp/out" 2>&1
+rc=$?
+[[ $rc == 0 ]] || fail "exit $rc: $(cat "$tmp/out")"
+grep -qx '14:00:00.000 RESIDENT RINGHOLD' run.log || fail "not resident: $(cat run.log)"
+restarts=$(grep -c ' RESTART$' run.log)
+[[ $restarts == 1 ]] || fail "$restarts restarts, expected 1: $(cat run.log)"
+grep -qx '14:01:00.000 RESTART' run.log || fail "restart not at the wake-up after the call: $(cat run.log)"
+grep -qx '14:01:00.000 EXIT 0' run.log || fail "the task went on after the restart: $(cat run.log)"
+[[ ! -e $tmp/restarted ]] || fail "the real restart command ran on the simulated machine"
+[[ -z $(copies) ]] || fail "a background copy on the simulated machine"
 [[ $status == 0 ]] && echo "ok"
 exit $status

@@ -38,8 +38,15 @@ int DemoMain(tv::Machine& m, const std::string& /*command_tail*/) {
   const int chosen = WaitButton(tk);
   PressAndRelease(tk, chosen, false);
   PrintAt(screen, 18, 10, "Chose " + std::to_string(chosen), normal);
-  const std::string name =
-      EditLine(tk, "", 0, 20, 10, "Name: ", normal, 10, 10, ColorAttr(15, 1), '.', "\r", "", "", false);
+  LineField field;
+  field.row = 20;
+  field.column = 10;
+  field.prompt = "Name: ";
+  field.prompt_colour = normal;
+  field.maximum = field.width = 10;
+  field.field_colour = ColorAttr(15, 1);
+  field.fill = '.';
+  const std::string name = EditLine(tk, "", 0, field);
   PrintAt(screen, 18, 30, "Name=" + name, normal);
   screen.cursor_visible = false;
   ReadKeyCode(m);

@@ -185,6 +185,21 @@ TEST_F(ResidentLock, TheUsersOwnFolderWithoutARuntimeFolder) {
   }
 }
 
+TEST_F(ResidentLock, TheBackgroundTaskRunsTheRestartCommandAndLetsGo) {
+  // The restart as RINGHOLD's copy makes it, from the background with no
+  // terminal: the command of TELVIGIL_RESTART runs, and the lock goes with
+  // the task.
+  const std::string restarted = dir_ + "/restarted";
+  ASSERT_EQ(::setenv("TELVIGIL_RESTART", ("touch " + restarted).c_str(), 1), 0);
+  LinuxResident resident(dir_);
+  resident.StayResident("RINGHOLD", [] { LinuxRestart().ColdRestart(); });
+  EXPECT_TRUE(Eventually([&] { return Present("restarted"); }));
+  EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
+  const std::string lock = resident.LockPath("RINGHOLD");
+  EXPECT_TRUE(Eventually([&] { return ::access(lock.c_str(), F_OK) != 0; }));
+  ::unsetenv("TELVIGIL_RESTART");
+}
+
 using LinuxSystem = TempDir;
 
 TEST_F(LinuxSystem, CommandsRunWithAnArgumentVector) {

@@ -5,7 +5,7 @@ add_executable(platform_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_modem_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_scenario_test.cpp
 )
-target_link_libraries(platform_sim_tests PRIVATE platform_sim GTest::gtest_main)
+target_link_libraries(platform_sim_tests PRIVATE platform_sim test_support GTest::gtest_main)
 gtest_discover_tests(platform_sim_tests)
 
 # The simulated day benchmark: built on request, never run by ctest.

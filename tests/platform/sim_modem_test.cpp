@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
+#include "tests/support/scratch_directory.h"
 
 namespace tv::sim {
 namespace {
@@ -331,16 +332,7 @@ class LineFile {
     rmdir(dir_.c_str());
   }
   const std::string& path() const { return path_; }
-  std::string Log() const {
-    std::FILE* f = std::fopen((dir_ + "/line.log").c_str(), "r");
-    if (f == nullptr) return "<missing>";
-    std::string text;
-    char buffer[512];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-  }
+  std::string Log() const { return test::FileBytes(dir_ + "/line.log"); }
 
  private:
   std::string dir_;

@@ -9,6 +9,7 @@
 
 #include "platform/sim/sim.h"
 #include "ringhold/ringhold.h"
+#include "tests/support/transcript.h"
 
 namespace tv::ringhold {
 namespace {
@@ -43,23 +44,6 @@ struct ArgumentCase {
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << '"' << c.tail << '"'; }
 
-std::vector<std::string> TranscriptLines(const std::string& transcript) {
-  std::vector<std::string> lines;
-  std::istringstream in(transcript);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Mentions(const std::string& transcript, const std::string& word) {
-  for (const std::string& line : TranscriptLines(transcript)) {
-    std::istringstream words(line);
-    for (std::string w; words >> w;) {
-      if (w == word) return true;
-    }
-  }
-  return false;
-}
-
 class ArgumentErrorTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentErrorTest, ShowsTheUsageAndInstallsNothing) {
@@ -76,8 +60,8 @@ TEST_P(ArgumentErrorTest, ShowsTheUsageAndInstallsNothing) {
     }
   }
   EXPECT_EQ(sim.Row(static_cast<int>(c.shown.size()) + 1), std::string(80, ' '));
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESIDENT")) << sim.transcript();
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART")) << sim.transcript();
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART")) << sim.transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +80,7 @@ TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
   const std::string message = "Ringhold cannot watch COM3: the port cannot be opened; nothing installed";
   EXPECT_EQ(sim.Row(1).substr(0, message.size()), message);
   EXPECT_EQ(sim.Row(2), std::string(80, ' '));
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESIDENT")) << sim.transcript();
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
   EXPECT_EQ(UnwatchableText(2, LinesProblem::kNoStatusLines),
             "Ringhold cannot watch COM2: the device has no modem-status lines, so no carrier can be seen; "
             "nothing installed");
@@ -111,7 +95,7 @@ struct Restarts {
 
 Restarts FindRestarts(const std::string& transcript) {
   Restarts found;
-  for (const std::string& line : TranscriptLines(transcript)) {
+  for (const std::string& line : test::TextLines(transcript)) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
@@ -149,7 +133,7 @@ TEST(ResidentLifeTest, GoesResidentAndRestartsAtTheFirstWakeUpAfterTheWaitOrTheC
   for (const LifeCase& c : cases) {
     sim::SimMachine sim(c.scenario);
     sim::RunOnSim(sim, RunRinghold, c.tail);
-    EXPECT_TRUE(Mentions(sim.transcript(), "RESIDENT")) << c.name << "\n" << sim.transcript();
+    EXPECT_TRUE(test::HasWord(sim.transcript(), "RESIDENT")) << c.name << "\n" << sim.transcript();
     const Restarts restarts = FindRestarts(sim.transcript());
     EXPECT_EQ(restarts.count, 1) << c.name << "\n" << sim.transcript();
     EXPECT_EQ(restarts.time, c.restart_time) << c.name << "\n" << sim.transcript();
@@ -190,7 +174,7 @@ TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
   EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
   EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
   EXPECT_EQ(resident.installed, 0);
-  EXPECT_FALSE(Mentions(sim.transcript(), "RESTART"));
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART"));
 }
 
 struct NoRoomToStay : Resident {

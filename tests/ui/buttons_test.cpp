@@ -11,8 +11,6 @@
 namespace tv::ui {
 namespace {
 
-using testing::Attrs;
-using testing::Same;
 using testing::SimToolkit;
 
 struct LabelCase {
@@ -95,11 +93,11 @@ TEST(AddButton, DrawsRaisedOnTheSurfaceColourWithLinesAndNumber) {
   EXPECT_EQ(t.Text(12, 20, 31), "║          ║");
   EXPECT_EQ(t.Text(13, 20, 31), "║ Schedule ║");
   EXPECT_EQ(t.Text(14, 20, 31), "╚══════════╝");
-  EXPECT_EQ(Attrs(t.screen(), 10, 20, 23), "7F 7F 71 7F");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 10, 20, 23), "7F 7F 71 7F");
   EXPECT_EQ(t.screen().Get(10, 31).attr, 0x78);
-  EXPECT_EQ(Attrs(t.screen(), 14, 20, 22), "7F 78 78");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 14, 20, 22), "7F 78 78");
   // The Q is highlighted (blue on grey turns white), the rest stays.
-  EXPECT_EQ(Attrs(t.screen(), 11, 21, 26), "71 7F 71 71 71 71");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 11, 21, 26), "71 7F 71 71 71 71");
 
   // A second button on top of the first takes its colour from the screen.
   const int second = AddButton(t.tk, 11, 22, " |COM1", 1, false);
@@ -147,7 +145,7 @@ TEST(AddButton, HotkeyInNoLineMarksNothing) {
   SimToolkit t;
   FillBox(t.screen(), 1, 1, 25, 80, ' ', 0x17);
   AddButton(t.tk, 5, 5, "Z|Continue", 1, true);
-  EXPECT_EQ(Attrs(t.screen(), 6, 6, 15), Same(0x17, 10));
+  EXPECT_EQ(test::RowAttrs(t.screen(), 6, 6, 15), test::SameAttrs(0x17, 10));
   EXPECT_EQ(t.Text(5, 5, 16), "╔═1════════╗");
 }
 
@@ -267,7 +265,7 @@ TEST(PressAnimations, FramesAndClicksInOrder) {
 
   PressDown(w.tk, 1, false);
   EXPECT_EQ(t.Text(5, 10, 21), "┌──────────┐");
-  EXPECT_EQ(Attrs(t.screen(), 5, 10, 11), "38 38");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 5, 10, 11), "38 38");
   EXPECT_EQ(t.screen().Get(7, 21).attr, 0x3F);
   EXPECT_EQ(t.Text(6, 10, 21), "│ Continue │");
   ReleaseButton(w.tk, 1, true);

@@ -8,8 +8,6 @@
 namespace tv::ui {
 namespace {
 
-using testing::Attrs;
-using testing::Same;
 using testing::SimToolkit;
 
 TEST(Frame3D, RaisedSingleLineLightTopLeftDarkBottomRight) {
@@ -20,9 +18,9 @@ TEST(Frame3D, RaisedSingleLineLightTopLeftDarkBottomRight) {
   EXPECT_EQ(t.Text(3, 3, 8), "│    │") << "a positive style clears the inside";
   EXPECT_EQ(t.Text(4, 3, 8), "│    │");
   EXPECT_EQ(t.Text(5, 3, 8), "└────┘");
-  EXPECT_EQ(Attrs(t.screen(), 2, 3, 8), "1F 1F 1F 1F 1F 18");
-  EXPECT_EQ(Attrs(t.screen(), 3, 3, 8), "1F 17 17 17 17 18");
-  EXPECT_EQ(Attrs(t.screen(), 5, 3, 8), "1F 18 18 18 18 18");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 2, 3, 8), "1F 1F 1F 1F 1F 18");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 3, 3, 8), "1F 17 17 17 17 18");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 5, 3, 8), "1F 18 18 18 18 18");
 }
 
 TEST(Frame3D, SunkenStylesSwapTheSidesAndNegativeKeepsTheInside) {
@@ -33,16 +31,16 @@ TEST(Frame3D, SunkenStylesSwapTheSidesAndNegativeKeepsTheInside) {
   EXPECT_EQ(t.Text(11, 10, 15), "│keep│");
   EXPECT_EQ(t.Text(12, 10, 15), "└────┘");
   // On black the light side is light grey (7), the dark side dark grey (8).
-  EXPECT_EQ(Attrs(t.screen(), 10, 10, 15), "08 08 08 08 08 07");
-  EXPECT_EQ(Attrs(t.screen(), 11, 10, 15), "08 07 07 07 07 07");
-  EXPECT_EQ(Attrs(t.screen(), 12, 10, 15), "08 07 07 07 07 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 10, 10, 15), "08 08 08 08 08 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 11, 10, 15), "08 07 07 07 07 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 12, 10, 15), "08 07 07 07 07 07");
 
   Frame3D(t.screen(), 15, 10, 3, 4, 0x30, 4);
   EXPECT_EQ(t.Text(15, 10, 13), "╔══╗");
   EXPECT_EQ(t.Text(16, 10, 13), "║  ║");
   EXPECT_EQ(t.Text(17, 10, 13), "╚══╝");
-  EXPECT_EQ(Attrs(t.screen(), 15, 10, 13), "38 38 38 3F");
-  EXPECT_EQ(Attrs(t.screen(), 17, 10, 13), "38 3F 3F 3F");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 15, 10, 13), "38 38 38 3F");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 17, 10, 13), "38 3F 3F 3F");
 }
 
 TEST(Frame3D, LightSideIsGreyOnBlackAndWhiteOnEveryOtherBackground) {
@@ -102,7 +100,7 @@ TEST(DrawFrame, EveryCharacterStyle) {
     EXPECT_EQ(t.Text(1, 1, 5), std::string(c.top) + " ") << "style " << c.style;
     EXPECT_EQ(t.Text(2, 1, 5), std::string(c.middle) + " ") << "style " << c.style;
     EXPECT_EQ(t.Text(3, 1, 5), std::string(c.bottom) + " ") << "style " << c.style;
-    EXPECT_EQ(Attrs(t.screen(), 2, 1, 5), Same(0x1E, 4) + " 07") << "style " << c.style;
+    EXPECT_EQ(test::RowAttrs(t.screen(), 2, 1, 5), test::SameAttrs(0x1E, 4) + " 07") << "style " << c.style;
   }
 }
 
@@ -112,7 +110,7 @@ TEST(DrawFrame, BlankStylesNegativeStylesAndSmallRectangles) {
   DrawFrame(t.screen(), 2, 2, 3, 5, 0x70, 0);
   for (int r = 2; r <= 4; ++r) {
     EXPECT_EQ(t.Text(r, 2, 6), "     ") << "style 0 blanks the whole rectangle";
-    EXPECT_EQ(Attrs(t.screen(), r, 2, 6), Same(0x70, 5));
+    EXPECT_EQ(test::RowAttrs(t.screen(), r, 2, 6), test::SameAttrs(0x70, 5));
   }
   DrawFrame(t.screen(), 10, 2, 3, 5, 0x70, 300);
   EXPECT_EQ(t.Text(10, 2, 6), "     ");

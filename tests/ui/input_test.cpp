@@ -117,7 +117,15 @@ TEST(Waits, StopRequestEndsEveryWait) {
          WaitButton(tk);
        }},
       {"EditLine",
-       [](Toolkit& tk) { EditLine(tk, "ab", 1, 5, 1, "> ", 7, 10, 10, 7, '.', "\r", "", "", false); }},
+       [](Toolkit& tk) {
+         LineField field;
+         field.row = 5;
+         field.column = 1;
+         field.prompt = "> ";
+         field.maximum = field.width = 10;
+         field.fill = '.';
+         EditLine(tk, "ab", 1, field);
+       }},
   };
   for (const auto& w : waits) {
     SimToolkit t("at +1 signal TERM\n");

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/sim/scenario.h"
 #include "tests/ui/ui_test_util.h"
 #include "ui/video.h"
 
@@ -55,7 +56,7 @@ class WatchingKeyboard : public Keyboard {
   WatchingKeyboard(Keyboard& keyboard, Screen& screen) : keyboard_(keyboard), screen_(screen) {}
   bool KeyWaiting() override { return keyboard_.KeyWaiting(); }
   int ReadKey() override {
-    views.push_back({testing::TextOf(screen_, 5, 1, 30), screen_.cursor_row, screen_.cursor_column,
+    views.push_back({test::RowText(screen_, 5, 1, 30), screen_.cursor_row, screen_.cursor_column,
                      screen_.cursor_first_line});
     return keyboard_.ReadKey();
   }
@@ -113,7 +114,76 @@ std::string Field(const std::string& shown) {
   return row;
 }
 
+LineField FieldOf(const EditCase& c) {
+  LineField field;
+  field.row = 5;
+  field.column = 1;
+  field.prompt = "> ";
+  field.prompt_colour = 0x0E;
+  field.maximum = c.maximum;
+  field.width = c.width;
+  field.field_colour = 0x70;
+  field.fill = '.';
+  field.exit_keys = c.exit_keys;
+  field.return_keys = c.return_keys;
+  field.allowed = c.allowed;
+  field.masked = c.masked;
+  return field;
+}
+
+// The key codes of a case's scenario action ("key NAME" or "type \"...\"");
+// none for a click.
+std::vector<int> KeyCodesOfAction(const std::string& action) {
+  if (action.rfind("key ", 0) == 0) return {sim::KeyCodeOfName(action.substr(4))};
+  std::vector<int> codes;
+  if (action.rfind("type \"", 0) == 0) {
+    for (std::size_t i = 6; i + 1 < action.size(); ++i) {
+      codes.push_back(static_cast<unsigned char>(action[i]));
+    }
+  }
+  return codes;
+}
+
 class EditLineTest : public ::testing::TestWithParam<EditCase> {};
+
+// The same keys on the editor state alone, without a screen: the text, the
+// refused keys and the field as it would be drawn.
+TEST_P(EditLineTest, EditorState) {
+  const EditCase& c = GetParam();
+  LineEditor editor(c.text, c.cursor, FieldOf(c));
+  std::string result;
+  bool ended = false;
+  int beeps = 0;
+  std::string last_shown;
+  int last_cursor_column = 0;
+  for (const std::string& action : c.keys) {
+    if (ended) break;
+    if (action.rfind("click", 0) == 0) {  // the loop ends the edit on a click
+      result = editor.text();
+      ended = true;
+      break;
+    }
+    for (int code : KeyCodesOfAction(action)) {
+      last_shown = editor.Shown();
+      last_cursor_column = 3 + editor.CursorCell();
+      const EditStep step = editor.Apply(code);
+      if (step == EditStep::kRefused) ++beeps;
+      if (step == EditStep::kKeyReturned) result = KeyText(code);
+      if (step == EditStep::kDone) result = editor.text();
+      if (step == EditStep::kKeyReturned || step == EditStep::kDone) {
+        ended = true;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(result, c.expected);
+  EXPECT_EQ(beeps, c.beeps);
+  if (!c.last_row.empty()) {
+    EXPECT_EQ(Field(last_shown), Field(c.last_row));
+    EXPECT_EQ(last_cursor_column, c.last_cursor_column);
+  }
+}
 
 TEST_P(EditLineTest, KeySequences) {
   const EditCase& c = GetParam();
@@ -127,8 +197,7 @@ TEST_P(EditLineTest, KeySequences) {
   sim.screen.cursor_column = 7;
   const int shape = sim.screen.cursor_first_line;
 
-  const std::string result = EditLine(w.tk, c.text, c.cursor, 5, 1, "> ", 0x0E, c.maximum, c.width,
-                                      0x70, '.', c.exit_keys, c.return_keys, c.allowed, c.masked);
+  const std::string result = EditLine(w.tk, c.text, c.cursor, FieldOf(c));
   EXPECT_EQ(result, c.expected);
 
   int beeps = 0;
@@ -253,11 +322,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"type \"ab\"", "click 20 70"}, "ab", 0, "", 0}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
+// A field at (row, column) after the prompt, in colour 7 with blank fill.
+LineField FieldAt(int row, int column, const std::string& prompt, int maximum, int width,
+                  int fill = ' ', int field_colour = 7) {
+  LineField field;
+  field.row = row;
+  field.column = column;
+  field.prompt = prompt;
+  field.maximum = maximum;
+  field.width = width;
+  field.fill = fill;
+  field.field_colour = field_colour;
+  return field;
+}
+
 TEST(EditLine, InsertModeShowsABlockCursor) {
   SimToolkit t("at +1 key INS\nat +2 key INS\nat +3 key ENTER\n");
   Watched w(t);
   WatchingKeyboard& keyboard = w.keyboard;
-  EditLine(w.tk, "x", 1, 5, 1, "> ", 7, 10, 10, 7, ' ', "\r", "", "", false);
+  EditLine(w.tk, "x", 1, FieldAt(5, 1, "> ", 10, 10));
   ASSERT_EQ(keyboard.views.size(), 3u);
   EXPECT_EQ(keyboard.views[0].cursor_first_line, 5);
   EXPECT_EQ(keyboard.views[1].cursor_first_line, 1);
@@ -271,7 +354,7 @@ TEST(EditLine, DelInScreenColumnOneShowsTheWordBefore) {
   WatchingKeyboard& keyboard = w.keyboard;
   // No prompt at column 1: the field's first cell is screen column 1.
   const std::string result =
-      EditLine(w.tk, "one two three", 11, 5, 1, "", 7, 20, 5, 7, '.', "\r", "", "", false);
+      EditLine(w.tk, "one two three", 11, FieldAt(5, 1, "", 20, 5, '.'));
   EXPECT_EQ(result, "one twthree");
   ASSERT_EQ(keyboard.views.size(), 7u);
   EXPECT_EQ(keyboard.views[0].row.substr(0, 5), "o thr");
@@ -293,7 +376,7 @@ TEST(EditLine, PromptAtTheTextCursorAndAFieldPastTheEdge) {
   // Row 0: at the cursor. The prompt ends at column 79; the field runs on
   // into row 11.
   const std::string result =
-      EditLine(t.tk, "", 0, 0, 0, "Name: ", 0x07, 8, 8, 0x1F, '_', "\r", "", "", false);
+      EditLine(t.tk, "", 0, FieldAt(0, 0, "Name: ", 8, 8, '_', 0x1F));
   EXPECT_EQ(result, "abcdefg");
   EXPECT_EQ(t.Text(10, 74, 80), "Name: a");
   EXPECT_EQ(t.Text(11, 1, 8), "bcdefg_ ");
@@ -304,7 +387,7 @@ TEST(EditLine, PromptAtTheTextCursorAndAFieldPastTheEdge) {
   SimToolkit u("at +1 type \"xy\"\nat +2 key ENTER\n");
   // A prompt that passes column 80 runs on into the next row, and the field
   // after it.
-  EditLine(u.tk, "", 0, 3, 76, "Phone:", 0x07, 5, 5, 0x1F, '.', "\r", "", "", false);
+  EditLine(u.tk, "", 0, FieldAt(3, 76, "Phone:", 5, 5, '.', 0x1F));
   EXPECT_EQ(u.Text(3, 76, 80), "Phone");
   EXPECT_EQ(u.Text(4, 1, 7), ":xy... ");
 }

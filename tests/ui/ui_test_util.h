@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the toolkit tests: a simulated machine with a toolkit on
-// it, and readers of screen rows and attributes.
+// it and machines with one device swapped (the screen-row readers are in
+// tests/support).
 
 #include <array>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "tests/support/screen_rows.h"
 #include "ui/input.h"
 #include "ui/toolkit.h"
 
@@ -45,40 +47,8 @@ inline Machine With(const Machine& m, Speaker& speaker) {
                  m.printer, m.commands, m.disks,   m.resident, m.restart, m.events};
 }
 
-// Columns first..last of a row, each glyph in UTF-8.
-inline std::string TextOf(const Screen& screen, int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += Cp437Glyph(screen.Get(row, c).ch);
-  return text;
-}
-
 inline std::string SimToolkit::Text(int row, int first, int last) const {
-  return TextOf(tk.m.screen, row, first, last);
-}
-
-// Attributes of columns first..last of a row as two hex digits each,
-// blank-separated: "1F 1F 18".
-inline std::string Attrs(const Screen& screen, int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", screen.Get(row, c).attr);
-    if (!out.empty()) out += ' ';
-    out += hex;
-  }
-  return out;
-}
-
-// The same attribute n times in the form of Attrs.
-inline std::string Same(int attr, int n) {
-  std::string out;
-  char hex[4];
-  std::snprintf(hex, sizeof hex, "%02X", attr & 0xFF);
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) out += ' ';
-    out += hex;
-  }
-  return out;
+  return test::RowText(tk.m.screen, row, first, last);
 }
 
 // A screen where every cell differs from its neighbours.

@@ -7,8 +7,6 @@
 namespace tv::ui {
 namespace {
 
-using testing::Attrs;
-using testing::Same;
 using testing::SimToolkit;
 
 TEST(ColorAttr, ForegroundBackgroundAndBlink) {
@@ -31,7 +29,7 @@ TEST(PrintAt, WritesTextInAttributeAndClipsAtTheEdge) {
   SimToolkit t;
   PrintAt(t.screen(), 3, 5, "Hello", 0x1E);
   EXPECT_EQ(t.Text(3, 4, 10), " Hello ");
-  EXPECT_EQ(Attrs(t.screen(), 3, 5, 9), Same(0x1E, 5));
+  EXPECT_EQ(test::RowAttrs(t.screen(), 3, 5, 9), test::SameAttrs(0x1E, 5));
   EXPECT_EQ(t.screen().Get(3, 4).attr, 7);
 
   PrintAt(t.screen(), 4, 78, "abcdef", 0x07);
@@ -60,13 +58,13 @@ TEST(FillAndPaintBox, FillSetsBothPaintOnlyAttributes) {
   PrintAt(t.screen(), 6, 1, "0123456789", 0x07);
   PaintBox(t.screen(), 5, 3, 2, 4, 0x4E);
   EXPECT_EQ(t.Text(5, 1, 10), "0123456789");
-  EXPECT_EQ(Attrs(t.screen(), 5, 1, 8), "07 07 4E 4E 4E 4E 07 07");
-  EXPECT_EQ(Attrs(t.screen(), 6, 1, 8), "07 07 4E 4E 4E 4E 07 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 5, 1, 8), "07 07 4E 4E 4E 4E 07 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 6, 1, 8), "07 07 4E 4E 4E 4E 07 07");
   EXPECT_EQ(t.screen().Get(7, 3).attr, 7);
 
   FillBox(t.screen(), 5, 2, 1, 3, 176, 0x12);
   EXPECT_EQ(t.Text(5, 1, 5), "0░░░4");
-  EXPECT_EQ(Attrs(t.screen(), 5, 1, 5), "07 12 12 12 4E");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 5, 1, 5), "07 12 12 12 4E");
 
   const auto before = testing::Snapshot(t.screen());
   FillBox(t.screen(), 5, 1, 0, 5, 'x', 0x70);
@@ -90,7 +88,7 @@ TEST(SaveAndRestoreBox, CopyRowByRowAndBackElsewhere) {
   RestoreBox(t.screen(), 10, 20, 2, 2, buffer, 3);
   EXPECT_EQ(t.Text(10, 20, 21), "ab");
   EXPECT_EQ(t.Text(11, 20, 21), "cd");
-  EXPECT_EQ(Attrs(t.screen(), 11, 20, 21), "22 22");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 11, 20, 21), "22 22");
 
   // A buffer too short for the rectangle restores what it has and no more.
   RestoreBox(t.screen(), 15, 1, 3, 3, buffer, 5);
@@ -104,8 +102,8 @@ TEST(ReplaceColour, ChangesOnlyCellsOfTheOldAttribute) {
   PrintAt(t.screen(), 25, 78, "bbb", 0x17);
   PrintAt(t.screen(), 12, 40, "c", 0x71);
   ReplaceColour(t.screen(), 0x17, 0x4F);
-  EXPECT_EQ(Attrs(t.screen(), 1, 1, 4), "4F 4F 4F 07");
-  EXPECT_EQ(Attrs(t.screen(), 25, 78, 80), "4F 4F 4F");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 1, 1, 4), "4F 4F 4F 07");
+  EXPECT_EQ(test::RowAttrs(t.screen(), 25, 78, 80), "4F 4F 4F");
   EXPECT_EQ(t.screen().Get(12, 40).attr, 0x71);
   EXPECT_EQ(t.Text(1, 1, 3), "aaa");
 }

@@ -10,8 +10,6 @@
 namespace tv::ui {
 namespace {
 
-using testing::Attrs;
-using testing::Same;
 using testing::SimToolkit;
 
 std::string Line(int n) {
@@ -56,10 +54,10 @@ TEST_P(WindowShadow, SavesAndRestoresExactlyItsArea) {
     const int side = c.shadow == 1 ? 8 : 30;
     const int under = c.shadow == 1 ? 8 : 12;
     for (int r = 6; r <= 10; ++r) {
-      EXPECT_EQ(Attrs(t.screen(), r, side, side + 1), "08 08") << "row " << r;
+      EXPECT_EQ(test::RowAttrs(t.screen(), r, side, side + 1), "08 08") << "row " << r;
       EXPECT_EQ(t.screen().Get(r, side).ch, before[(r - 1) * 80 + side - 1].ch);
     }
-    EXPECT_EQ(Attrs(t.screen(), 11, under, under + 19), Same(0x08, 20));
+    EXPECT_EQ(test::RowAttrs(t.screen(), 11, under, under + 19), test::SameAttrs(0x08, 20));
     EXPECT_EQ(t.screen().Get(11, under + 5).ch, before[10 * 80 + under + 4].ch);
     EXPECT_EQ(t.screen().Get(5, side), before[4 * 80 + side - 1]) << "the shadow starts a row down";
   }

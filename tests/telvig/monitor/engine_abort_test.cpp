@@ -11,12 +11,6 @@ using ::testing::IsEmpty;
 
 constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 
-std::vector<std::string> Texts(const std::vector<std::string>& calls) {
-  std::vector<std::string> out;
-  for (const std::string& c : calls) out.push_back(c.substr(13));
-  return out;
-}
-
 RingSwitchEntry S(int rings, int pattern) { return {rings, pattern, true}; }
 RingSwitchEntry P(int rings, int pattern) { return {rings, pattern, false}; }
 
@@ -66,7 +60,7 @@ TEST_F(AbortTest, RingSwitchAndAutomaticAbort) {
       EXPECT_EQ(state.exit_code, c.exit_code) << c.name;
       EXPECT_EQ(ReadFile("LINEX.LOG"), "") << c.name << ": an aborting call is not logged";
     }
-    const auto closes = TranscriptLines(out.transcript, "COM1 CLOSE");
+    const auto closes = LinesContaining(out.transcript, "COM1 CLOSE");
     ASSERT_EQ(closes.size(), 1u) << c.name;
     if (c.closed_at != nullptr) {
       EXPECT_EQ(closes[0].substr(0, 12), c.closed_at) << c.name;
@@ -78,13 +72,13 @@ TEST_F(AbortTest, AbortPanelTexts) {
   TelvigState state = TrainedState();
   state.auto_abort = {false, true, true, true};
   Run("start 1996-07-04 14:00:00\nat 14:01:00 key ALT-Q\n", state);
-  EXPECT_THAT(Texts(panels_.With("LINE 5")),
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 5")),
               ElementsAre("LINE 5 3 |Auto - SS SL|", "LINE 5 4 |Ring - OFF|"));
 
   TelvigState ring_only = TrainedState();
   ring_only.ring_switch_entries = {S(1, 1)};
   Run("start 1996-07-04 14:00:00\nat 14:01:00 key ALT-Q\n", ring_only);
-  EXPECT_THAT(Texts(panels_.With("LINE 5")),
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 5")),
               ElementsAre("LINE 5 3 |             |", "LINE 5 3 |Auto - OFF|",
                           "LINE 5 4 |Ring - ON|"));
 }
@@ -102,8 +96,8 @@ TEST_F(AbortTest, AltARemovesTheRingSwitchButKeepsAutomaticAbort) {
   EXPECT_TRUE(state.ring_switch_entries.empty());
   EXPECT_TRUE(out.result.end_program);
   EXPECT_EQ(out.result.exit_code, 252);
-  EXPECT_THAT(Texts(panels_.With("PRESS")), ElementsAre("PRESS-RELEASE 5"));
-  EXPECT_EQ(Texts(panels_.With("LINE 5 4")).back(), "LINE 5 4 |Ring - OFF|");
+  EXPECT_THAT(WithoutStamps(panels_.With("PRESS")), ElementsAre("PRESS-RELEASE 5"));
+  EXPECT_EQ(WithoutStamps(panels_.With("LINE 5 4")).back(), "LINE 5 4 |Ring - OFF|");
 }
 
 TEST_F(AbortTest, ThreeWayTakesTheCallBeforeAutomaticAbort) {
@@ -134,11 +128,11 @@ TEST_F(AbortTest, ConfigurationAbortCancelsForwardingAndEndsWith255) {
   EXPECT_EQ(commands[commands.size() - 2].substr(0, 5), "17:00");
   EXPECT_EQ(commands[commands.size() - 2].substr(13), "ATDT73#");
   EXPECT_EQ(commands.back().substr(13), "");  // the empty line that abandons it
-  EXPECT_THAT(Texts(panels_.With("LINE 4")),
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 4")),
               ElementsAre("LINE 4 4 |p 5:00|", "LINE 4 3 |Cancelling any|",
                           "LINE 4 4 |existing...|", "LINE 4 3 |              |",
                           "LINE 4 4 |   O F F   |"));
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
 }
 
 TEST_F(AbortTest, NoConfigurationAbortOnADayWithAbortTimeZero) {
@@ -147,7 +141,7 @@ TEST_F(AbortTest, NoConfigurationAbortOnADayWithAbortTimeZero) {
   state.config.abort_schedule[0] = {0, 0, ""};  // Sunday reset
   const Outcome out = Run("start 1996-07-07 00:00:00\nat 00:05:00 key ALT-Q\n", state);
   EXPECT_FALSE(out.result.end_program);
-  EXPECT_EQ(Texts(panels_.With("LINE 4 4")).front(), "LINE 4 4 |a12:00|");
+  EXPECT_EQ(WithoutStamps(panels_.With("LINE 4 4")).front(), "LINE 4 4 |a12:00|");
 }
 
 TEST_F(AbortTest, AfterMidnightThePanelAndTheRuleUseTheNewDay) {
@@ -159,70 +153,40 @@ TEST_F(AbortTest, AfterMidnightThePanelAndTheRuleUseTheNewDay) {
   const Outcome out = Run("start 1996-07-04 23:58:00\nat 1996-07-05 00:10:00 key ALT-Q\n", state);
   EXPECT_TRUE(out.result.end_program);
   EXPECT_EQ(out.result.exit_code, 255);
-  EXPECT_THAT(Texts(panels_.With("LINE 4 4")),
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 4 4")),
               ElementsAre("LINE 4 4 |a12:00|", "LINE 4 4 |a12:05|",
                           // the cancel sequence before the exit
                           "LINE 4 4 |existing...|", "LINE 4 4 |   O F F   |"));
 }
 
-class PastAbortTimeTest : public EngineTest {
- protected:
-  PastAbort Check(const std::string& scenario, TelvigState& state) {
-    sim_ = std::make_unique<sim::SimMachine>(scenario);
-    state.weekday = sim_->machine().clock.Today().weekday;
-    return CheckPastAbortTime(sim_->machine(), state);
-  }
-  static TelvigState AbortAt(int minutes) {
-    TelvigState state = TrainedState();
-    state.config.abort = -1;
-    state.config.abort_schedule[kThursday] = {0, minutes, ""};
-    return state;
-  }
-};
-
-TEST_F(PastAbortTimeTest, MessageAndCountdownThenMenuOrExit) {
-  TelvigState state = AbortAt(480);
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", state), PastAbort::kBackToMenu);
-  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 1)              ");
-  // In the menu's colours (blue on grey), the countdown digits too.
-  for (int column : {13, 44, 51, 66}) {
-    EXPECT_EQ(sim_->machine().screen.Get(22, column).attr, 0x71) << column;
-  }
-  EXPECT_EQ(sim_->machine().screen.Get(22, 12).attr, sim_->machine().screen.Get(21, 12).attr);
-  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 3.0);
-
-  TelvigState go = AbortAt(480);
-  go.monitoring_start_up_request = true;
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:10 key X\n", go), PastAbort::kEndProgram);
-  EXPECT_EQ(go.exit_code, 255);
-}
-
-TEST_F(PastAbortTimeTest, AKeyEndsTheCountdown) {
-  TelvigState state = AbortAt(480);
-  EXPECT_EQ(Check("start 1996-07-04 09:00:00\nat 09:00:01.5 key X\n", state), PastAbort::kBackToMenu);
-  EXPECT_DOUBLE_EQ(sim_->machine().clock.Now(), 9 * 3600 + 1.5);
-  EXPECT_FALSE(sim_->machine().keyboard.KeyWaiting());
-  EXPECT_EQ(sim_->Row(22).substr(12, 54), "              Past Abort Time [KEY] ( 2)              ");
-}
-
-TEST_F(PastAbortTimeTest, NotPassedStartsMonitoringAndUsesUpTheRequest) {
+TEST_F(AbortTest, AbortTimePassedReadsTodayAgain) {
+  // The menu was left open past midnight: Friday's abort time counts.
   struct Case {
     const char* name;
     std::string start;
-    int abort_time;
+    bool passed;
   };
   const Case cases[] = {
-      {"before the abort time", "1996-07-04 07:59:00", 480},
-      {"abort time reset (Sunday)", "1996-07-07 09:00:00", 0},
+      {"before Thursday's", "1996-07-04 07:59:00", false},
+      {"at Thursday's", "1996-07-04 08:00:00", true},
+      {"Friday, before its own", "1996-07-05 09:00:00", false},
+      {"Friday, past its own", "1996-07-05 10:00:00", true},
   };
   for (const Case& c : cases) {
-    TelvigState state = AbortAt(c.abort_time);
-    state.config.abort_schedule[0] = {0, c.abort_time, ""};
-    state.monitoring_start_up_request = true;
-    EXPECT_EQ(Check("start " + c.start + "\n", state), PastAbort::kNotPassed) << c.name;
-    EXPECT_FALSE(state.monitoring_start_up_request) << c.name;
-    EXPECT_EQ(sim_->Row(22).find("Past Abort Time"), std::string::npos) << c.name;
+    SCOPED_TRACE(c.name);
+    TelvigState state = TrainedState();
+    state.config.abort = -1;
+    state.config.abort_schedule[kThursday] = {0, 480, ""};
+    state.config.abort_schedule[kThursday + 1] = {0, 600, ""};
+    state.weekday = kThursday + 1;  // as read when the program started
+    sim_ = std::make_unique<sim::SimMachine>("start " + c.start + "\n");
+    EXPECT_EQ(AbortTimePassed(sim_->machine(), state), c.passed);
+    EXPECT_EQ(state.weekday, sim_->machine().clock.Today().weekday);
   }
+  TelvigState off = TrainedState();
+  off.config.abort_schedule[kThursday] = {0, 480, ""};
+  sim_ = std::make_unique<sim::SimMachine>("start 1996-07-04 09:00:00\n");
+  EXPECT_FALSE(AbortTimePassed(sim_->machine(), off));  // ABORT off
 }
 
 }  // namespace

@@ -11,20 +11,6 @@ using ::testing::IsEmpty;
 
 constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 
-std::vector<std::string> Starting(const std::vector<std::string>& commands,
-                                  const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const std::string& c : commands) {
-    if (c.compare(13, prefix.size(), prefix) == 0) out.push_back(c);
-  }
-  return out;
-}
-
-std::vector<std::string> Texts(const std::vector<std::string>& calls) {
-  std::vector<std::string> out;
-  for (const std::string& c : calls) out.push_back(c.substr(13));
-  return out;
-}
 
 class NotifyTest : public EngineTest {
  protected:
@@ -64,15 +50,15 @@ TEST_F(NotifyTest, AttemptsByMinimumMaximumAndBusy) {
                                 "at 14:10:00 ring LL 4\n" + c.later +
                                 "at 14:25:00 key ALT-Q\n",
                             state);
-    const auto dials = Starting(Commands(out.transcript), "ATQDT5557777#123");
+    const auto dials = StampedStartingWith(Commands(out.transcript), "ATQDT5557777#123");
     EXPECT_EQ(dials.size(), c.dials) << c.name;
     // Each attempt follows a dial-tone check; the first right after the call
     // (it ends at 14:10:24.6).
-    const auto checks = Starting(Commands(out.transcript), "ATE1Q0DT;");
+    const auto checks = StampedStartingWith(Commands(out.transcript), "ATE1Q0DT;");
     EXPECT_EQ(checks.size(), c.dials) << c.name;
     ASSERT_FALSE(checks.empty()) << c.name;
     EXPECT_EQ(checks[0], "14:10:25.700 ATE1Q0DT;") << c.name;
-    const auto line4 = Texts(panels_.With("LINE 2 4"));
+    const auto line4 = WithoutStamps(panels_.With("LINE 2 4"));
     const auto pending = std::find(line4.begin(), line4.end(), "LINE 2 4 |PENDING|");
     ASSERT_NE(pending, line4.end()) << c.name;
     // Delivery covers all of "PENDING" (a shorter text would leave "PEO NNG").
@@ -86,7 +72,7 @@ TEST_F(NotifyTest, AttemptsAreOnePassApart) {
   TelvigState state = Notify(3, 3);
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 ring LL 4\nat 14:25:00 key ALT-Q\n",
                           state);
-  const auto dials = Starting(Commands(out.transcript), "ATQDT5557777#123");
+  const auto dials = StampedStartingWith(Commands(out.transcript), "ATQDT5557777#123");
   ASSERT_EQ(dials.size(), 3u);
   // Dial 0.1 s + the 0.5 s wait after the dial-tone answer; the pass ends
   // 0.2 s after the collection window of 3 + 0.6 x 16 s.
@@ -104,13 +90,13 @@ TEST_F(NotifyTest, NoDialToneMeansTheAttemptWaits) {
       "at 14:14:00 dialtone on\n"
       "at 14:25:00 key ALT-Q\n",
       state);
-  const auto dials = Starting(Commands(out.transcript), "ATQDT5557777#123");
+  const auto dials = StampedStartingWith(Commands(out.transcript), "ATQDT5557777#123");
   ASSERT_EQ(dials.size(), 1u);
   EXPECT_GT(dials[0], "14:14:00");
   // One dial-tone check a pass until the line is back: four in vain.
-  EXPECT_EQ(Starting(Commands(out.transcript), "ATE1Q0DT;").size(), 5u);
+  EXPECT_EQ(StampedStartingWith(Commands(out.transcript), "ATE1Q0DT;").size(), 5u);
   // Each check ends by hanging up.
-  EXPECT_EQ(Starting(Commands(out.transcript), "ATE0Q1H").size(), 5u);
+  EXPECT_EQ(StampedStartingWith(Commands(out.transcript), "ATE0Q1H").size(), 5u);
 }
 
 TEST_F(NotifyTest, NotArmedOutsideTheWindowOrAfterAltN) {
@@ -131,8 +117,8 @@ TEST_F(NotifyTest, NotArmedOutsideTheWindowOrAfterAltN) {
     const Outcome out = Run("start 1996-07-04 14:00:00\n" + c.keys +
                                 "at 14:10:00 ring LL 4\nat 14:20:00 key ALT-Q\n",
                             state);
-    EXPECT_THAT(Starting(Commands(out.transcript), "ATQD"), IsEmpty()) << c.name;
-    EXPECT_EQ(Texts(panels_.With("LINE 2 4")).back(), "LINE 2 4 | O F F |") << c.name;
+    EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATQD"), IsEmpty()) << c.name;
+    EXPECT_EQ(WithoutStamps(panels_.With("LINE 2 4")).back(), "LINE 2 4 | O F F |") << c.name;
   }
 }
 
@@ -140,7 +126,7 @@ TEST_F(NotifyTest, ThreeRingsAreNoAnsweringMachineCall) {
   TelvigState state = Notify(1, 1);
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 ring LL 3\nat 14:15:00 key ALT-Q\n",
                           state);
-  EXPECT_THAT(Starting(Commands(out.transcript), "ATQD"), IsEmpty());
+  EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATQD"), IsEmpty());
 }
 
 class AnswerBeepHangupTest : public EngineTest {
@@ -164,7 +150,7 @@ TEST_F(AnswerBeepHangupTest, AnswersOneSecondAfterTheFirstRingAndHangsUpFourSeco
       "at 14:25:00 key ALT-Q\n",
       state);
   const auto commands = Commands(out.transcript);
-  EXPECT_THAT(Starting(commands, "ATAR"), ElementsAre("14:10:03.000 ATAR"));
+  EXPECT_THAT(StampedStartingWith(commands, "ATAR"), ElementsAre("14:10:03.000 ATAR"));
   // The empty line that hangs up follows 4 s later.
   const auto it = std::find(commands.begin(), commands.end(), "14:10:03.000 ATAR");
   ASSERT_NE(it, commands.end());
@@ -174,17 +160,17 @@ TEST_F(AnswerBeepHangupTest, AnswersOneSecondAfterTheFirstRingAndHangsUpFourSeco
   EXPECT_EQ(ReadFile("LINEX.LOG"),
             "A-B-H Call SS on 07-04-1996 at 14:10\r\n"
             "Incoming Call LL 2 rings on 07-04-1996 at 14:20\r\n");
-  EXPECT_THAT(Texts(panels_.With("LINE 3 4")),
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 3 4")),
               ElementsAre("LINE 3 4 |O N|", "LINE 3 4 | O N |", "LINE 3 4 |O F F|"));
-  EXPECT_THAT(Texts(panels_.With("PRESS")), ElementsAre("PRESS 3"));
+  EXPECT_THAT(WithoutStamps(panels_.With("PRESS")), ElementsAre("PRESS 3"));
 }
 
 TEST_F(AnswerBeepHangupTest, OutsideItsHoursCallsRingOn) {
   TelvigState state = Quiet(900, 1000);
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 ring LL 2\nat 14:15:00 key ALT-Q\n",
                           state);
-  EXPECT_THAT(Starting(Commands(out.transcript), "ATAR"), IsEmpty());
-  EXPECT_THAT(Texts(panels_.With("LINE 3 4")), ElementsAre("LINE 3 4 |O F F|"));
+  EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATAR"), IsEmpty());
+  EXPECT_THAT(WithoutStamps(panels_.With("LINE 3 4")), ElementsAre("LINE 3 4 |O F F|"));
   EXPECT_EQ(ReadFile("LINEX.LOG"), "Incoming Call LL 2 rings on 07-04-1996 at 14:10\r\n");
 }
 
@@ -201,13 +187,13 @@ class WakeUpTest : public EngineTest {
 TEST_F(WakeUpTest, CallsFromTheOnTimeUntilTheOffTimeHasPassed) {
   TelvigState state = WakeUp(600, 602, "5550000");
   const Outcome out = Run("start 1996-07-04 09:59:00\nat 10:10:00 key ALT-Q\n", state);
-  const auto calls = Starting(Commands(out.transcript), "ATE1Q0S8=2DT5550000,,,,9191,9191");
+  const auto calls = StampedStartingWith(Commands(out.transcript), "ATE1Q0S8=2DT5550000,,,,9191,9191");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].substr(0, 5), "10:00");
   EXPECT_EQ(calls[1].substr(0, 5), "10:01");
   EXPECT_EQ(calls[2].substr(0, 5), "10:02");
   // Abandoned 15 s after each dial.
-  const auto hangups = Starting(Commands(out.transcript), "ATE0Q1");
+  const auto hangups = StampedStartingWith(Commands(out.transcript), "ATE0Q1");
   ASSERT_EQ(hangups.size(), 3u);
   EXPECT_EQ(hangups[0].substr(0, 12), Stamp(36000 + (std::stod(calls[0].substr(6, 6)) + 15)));
 }
@@ -218,7 +204,7 @@ TEST_F(WakeUpTest, PulseWaitsTwentyThreeSecondsThenFivePlusDelay) {
   state.config.delay_adjust = 0.5f;
   const Outcome out = Run("start 1996-07-04 09:59:50\nat 10:05:00 key ALT-Q\n", state);
   const auto commands = Commands(out.transcript);
-  const auto calls = Starting(commands, "ATE1Q0S8=2DP5550000,,,,9191,9191");
+  const auto calls = StampedStartingWith(commands, "ATE1Q0S8=2DP5550000,,,,9191,9191");
   ASSERT_EQ(calls.size(), 1u);
   const auto it = std::find(commands.begin(), commands.end(), calls[0]);
   const double dialled = std::stod(calls[0].substr(6, 6));
@@ -248,8 +234,8 @@ TEST_F(WakeUpTest, DisarmedForTheDay) {
     TelvigState state = WakeUp(c.on, c.off, c.number);
     const Outcome out =
         Run("start 1996-07-04 " + c.start + "\n" + c.keys + "at 08:30:00 key ALT-Q\n", state);
-    EXPECT_THAT(Starting(Commands(out.transcript), "ATE1Q0S8"), IsEmpty()) << c.name;
-    EXPECT_EQ(Texts(panels_.With("LINE 1 4")).back(), std::string("LINE 1 4 |") + c.panel + "|")
+    EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATE1Q0S8"), IsEmpty()) << c.name;
+    EXPECT_EQ(WithoutStamps(panels_.With("LINE 1 4")).back(), std::string("LINE 1 4 |") + c.panel + "|")
         << c.name;
   }
 }
@@ -265,15 +251,15 @@ TEST_F(WakeUpTest, ADayWithoutANumberIsNotArmedAfterMidnight) {
     if (text.rfind("ATE1Q0S8=2D", 0) == 0) calls.push_back(text);
   }
   EXPECT_EQ(calls, std::vector<std::string>(3, "ATE1Q0S8=2DT5550000,,,,9191,9191"));
-  EXPECT_EQ(Texts(panels_.With("LINE 1 4")).back(), "LINE 1 4 |   O F F   |");
+  EXPECT_EQ(WithoutStamps(panels_.With("LINE 1 4")).back(), "LINE 1 4 |   O F F   |");
 }
 
 TEST_F(WakeUpTest, LocalAlarmRingsTheSpeakerForThirtySeconds) {
   TelvigState state = WakeUp(600, 600, "5550000");
   state.local_alarm = true;
   const Outcome out = Run("start 1996-07-04 09:59:50\nat 10:05:00 key ALT-Q\n", state);
-  EXPECT_THAT(Starting(Commands(out.transcript), "ATE1Q0S8"), IsEmpty());
-  const auto tones = TranscriptLines(out.transcript, "TONE ");
+  EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATE1Q0S8"), IsEmpty());
+  const auto tones = LinesContaining(out.transcript, "TONE ");
   // Six rings of 24 tones: the deadline passes after the fourth pause of
   // the sixth ring (30.29 s).
   EXPECT_EQ(tones.size(), 6u * 24u);
@@ -302,7 +288,7 @@ TEST_F(WakeUpTest, SpeakerRingModes) {
     sim_ = std::make_unique<sim::SimMachine>(scenario);
     Machine& m = sim_->machine();
     RingSpeaker(m, c.mode);
-    EXPECT_EQ(TranscriptLines(sim_->transcript(), "TONE ").size(), 24u * c.rings) << c.name;
+    EXPECT_EQ(LinesContaining(sim_->transcript(), "TONE ").size(), 24u * c.rings) << c.name;
     EXPECT_FALSE(m.keyboard.KeyWaiting()) << c.name;  // a key that ends it is taken
   }
 }

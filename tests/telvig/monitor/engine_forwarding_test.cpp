@@ -20,11 +20,7 @@ class ForwardingTest : public EngineTest {
   }
   static std::vector<std::string> CommandsStartingWith(const std::string& transcript,
                                                        const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& c : Commands(transcript)) {
-      if (c.compare(13, prefix.size(), prefix) == 0) out.push_back(c);
-    }
-    return out;
+    return StampedStartingWith(Commands(transcript), prefix);
   }
 };
 
@@ -54,7 +50,7 @@ TEST_F(ForwardingTest, SwitchOnSequenceToneAndPulse) {
     const Outcome out = Run("start 1996-07-04 12:00:00\nlimit 1996-07-04 12:01:30\n", state);
     EXPECT_TRUE(out.sim_ended);
     EXPECT_EQ(Commands(out.transcript), c.commands) << "TYPE OF DIAL " << c.type_of_dial;
-    EXPECT_EQ(TranscriptLines(out.transcript, "LINE FORWARD ON 5551212").size(), 2u);
+    EXPECT_EQ(LinesContaining(out.transcript, "LINE FORWARD ON 5551212").size(), 2u);
   }
 }
 
@@ -129,7 +125,7 @@ TEST_F(PrivateTest, OneRingCallerSwitchesOnAndTheReminderRingLeadsToTheCancel) {
       "at 12:12:00 ring LL 3\n"   // forwarded: only a reminder burst here
       "at 12:20:00 key ALT-Q\n",
       state);
-  EXPECT_EQ(TranscriptLines(out.transcript, "LINE FORWARD ON 5551212").size(), 2u);
+  EXPECT_EQ(LinesContaining(out.transcript, "LINE FORWARD ON 5551212").size(), 2u);
   // The call ends 4.6 s after its burst (12:10:06.6); the switch follows.
   const auto on = CommandsStartingWith(out.transcript, "ATDT72#5551212");
   ASSERT_EQ(on.size(), 2u);

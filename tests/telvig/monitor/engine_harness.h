@@ -4,14 +4,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,8 @@
 #include "telvig/telvig_state.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/monitor/status_panels.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 
 namespace tv::monitor::testing {
 
@@ -64,11 +63,7 @@ struct RecordingPanels : StatusPanels {
 
   // The calls whose text (after the time) starts with the prefix.
   std::vector<std::string> With(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& c : calls) {
-      if (c.compare(13, prefix.size(), prefix) == 0) out.push_back(c);
-    }
-    return out;
+    return test::StampedStartingWith(calls, prefix);
   }
 };
 
@@ -79,23 +74,14 @@ struct Outcome {
   std::vector<std::string> panel_calls;
 };
 
-// Lines of the transcript that contain the text, without the date lines.
-inline std::vector<std::string> TranscriptLines(const std::string& transcript,
-                                                const std::string& contains) {
-  std::vector<std::string> out;
-  std::istringstream in(transcript);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find(contains) != std::string::npos) out.push_back(line);
-  }
-  return out;
-}
+using test::LinesContaining;
+using test::StampedStartingWith;
+using test::WithoutStamps;
 
 // "HH:MM:SS.mmm text" of each command line the modem received.
 inline std::vector<std::string> Commands(const std::string& transcript) {
   std::vector<std::string> out;
-  for (const std::string& line : TranscriptLines(transcript, " COM1 >")) {
+  for (const std::string& line : LinesContaining(transcript, " COM1 >")) {
     const std::size_t at = line.find(" COM1 >");
     std::string time = line.substr(0, at);
     // The date goes before the time when it changes.
@@ -109,25 +95,11 @@ inline std::vector<std::string> Commands(const std::string& transcript) {
 
 // Only the command texts, in order.
 inline std::vector<std::string> CommandTexts(const std::string& transcript) {
-  std::vector<std::string> out;
-  for (const std::string& c : Commands(transcript)) out.push_back(c.substr(13));
-  return out;
+  return WithoutStamps(Commands(transcript));
 }
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/telvig_engine_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
   // A state as start-up leaves it: trained U.S. timings, LL home pattern.
   static TelvigState TrainedState() {
@@ -157,25 +129,13 @@ class EngineTest : public ::testing::Test {
     return outcome;
   }
 
-  static std::string ReadFile(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-  }
+  static std::string ReadFile(const std::string& name) { return test::FileBytes(name); }
   static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(test::WriteFileBytes(name, bytes)) << name;
   }
 
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  // The current directory while the test runs.
+  test::ScratchDirectory folder_{"telvig_engine"};
   std::unique_ptr<sim::SimMachine> sim_;
   RecordingPanels panels_;
 };

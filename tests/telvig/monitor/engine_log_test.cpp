@@ -9,7 +9,6 @@
 
 #include "tests/telvig/monitor/engine_harness.h"
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/port_message.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -364,7 +363,7 @@ TEST_F(CallLogTest, APortThatFailsMidRunIsReopenedAndNothingIsLost) {
         << error;
     // Reopened once (the failed opens never reach the machine), and the
     // modem put back into quiet mode at once.
-    const auto lines = TranscriptLines(sim_->transcript(), "COM1");
+    const auto lines = LinesContaining(sim_->transcript(), "COM1");
     std::vector<std::size_t> opens;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].find("COM1 OPEN") != std::string::npos) opens.push_back(i);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "telvig/monitor/call_log.h"
-#include "telvig/monitor/port_message.h"
 
 namespace tv::monitor {
 namespace {
@@ -52,13 +51,6 @@ TEST(ArchiveName, PrefixYearMonthLetterDay) {
   EXPECT_EQ(ArchiveName("calls.log", "10/01/2026"), "cal26O01.LOG");
   EXPECT_EQ(ArchiveName("AB", "11/30/1999"), "AB99N30.LOG");
 }
-
-TEST(PortNotFoundLine, StarsAroundTheMessage) {
-  // 51 characters of message: 13 stars each side and one more to fill 80.
-  EXPECT_EQ(PortNotFoundLine(3),
-            "************* COM 3 not found - [KEY] (Hint:Run Configuration #1) **************");
-}
-
 
 }  // namespace
 }  // namespace tv::monitor

@@ -1,5 +1,5 @@
 // The monitoring loop on the simulated machine: start, passes, midnight,
-// leaving, the port-not-found line, stop requests and the screen blanker.
+// leaving, a missing port, stop requests and the screen blanker.
 
 #include "tests/telvig/monitor/engine_harness.h"
 #include "line/modem.h"
@@ -25,7 +25,7 @@ TEST_F(LoopTest, StartResetsTheModemAndAltQReturnsToTheMenu) {
                           "14:00:04.000 ATX4S0=0E0Q1",   // monitor mode
                           "14:00:04.200 ATX4S0=0E0Q1",   // end of the first pass
                           "14:00:30.200 ATX4S0=0E0Q1"));  // the pass Alt-Q forced
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
   EXPECT_THAT(panels_.With("CLOCK"), ElementsAre("14:00:04.000 CLOCK p 2:00", "14:00:30.000 CLOCK p 2:00"));
 }
 
@@ -134,64 +134,20 @@ TEST_F(LoopTest, DialToneCheckWindowAndHangUp) {
   }
 }
 
-TEST_F(LoopTest, MissingPortShowsTheLineWaitsForAKeyAndReturns) {
+TEST_F(LoopTest, MissingPortReturnsAtOnceAndDrawsNothing) {
   TelvigState state = TrainedState();
   state.config.comport = 4;
-  state.config.background_color = 1;
   const Outcome out = Run(
       "start 1996-07-04 14:00:00\n"
-      "at 14:00:05 screen\n"
       "at 14:00:09 key X\n",
       state);
   EXPECT_FALSE(out.sim_ended);
   EXPECT_FALSE(out.result.end_program);
+  EXPECT_TRUE(out.result.port_missing);
   EXPECT_TRUE(CommandTexts(out.transcript).empty());
-  const Cell first = sim_->machine().screen.Get(24, 1);
-  EXPECT_EQ(first.ch, '*');
-  EXPECT_EQ(first.attr, 0x1F);  // steady bright white on blue after 1.5 s
-  EXPECT_NE(sim_->Row(24).find("COM 4 not found - [KEY] (Hint:Run Configuration #1)"),
-            std::string::npos);
-  EXPECT_FALSE(sim_->machine().keyboard.KeyWaiting());  // the key was taken
-}
-
-// A clock that notes the attribute of row 24, column 1 whenever the
-// program sleeps, so the blinking phase can be seen.
-struct SpyClock : Clock {
-  Clock& real;
-  Screen& screen;
-  std::vector<std::pair<double, int>> sleeps;  // seconds, attribute
-  SpyClock(Clock& c, Screen& s) : real(c), screen(s) {}
-  double Now() override { return real.Now(); }
-  Date Today() override { return real.Today(); }
-  void Sleep(double seconds) override {
-    sleeps.emplace_back(seconds, screen.Get(24, 1).attr);
-    real.Sleep(seconds);
-  }
-};
-
-TEST_F(LoopTest, PortNotFoundBlinksForOneAndAHalfSeconds) {
-  TelvigState state = TrainedState();
-  state.config.comport = 3;
-  state.config.background_color = 7;
-  sim_ = std::make_unique<sim::SimMachine>("start 1996-07-04 14:00:00\nat 14:00:05 key X\n");
-  Machine& real = sim_->machine();
-  SpyClock spy(real.clock, real.screen);
-  Machine m{spy,         real.screen,   real.keyboard, real.mouse,   real.speaker,
-            real.ports,  real.files,    real.printer,  real.commands, real.disks,
-            real.resident, real.restart, real.events};
-  panels_.m = &m;
-  state.weekday = 5;
-  real.screen.cursor_row = 9;
-  real.screen.cursor_column = 33;
-  const MonitorResult result = RunMonitor(m, state, panels_);
-  EXPECT_FALSE(result.end_program);
-  ASSERT_EQ(spy.sleeps.size(), 1u);
-  EXPECT_DOUBLE_EQ(spy.sleeps[0].first, 1.5);
-  EXPECT_EQ(spy.sleeps[0].second, 0x80 | 0x70 | 0x0F);  // blinking bright white on grey
-  EXPECT_EQ(real.screen.Get(24, 1).attr, 0x7F);
-  EXPECT_EQ(real.screen.cursor_row, 9);
-  EXPECT_EQ(real.screen.cursor_column, 33);
-  EXPECT_EQ(real.clock.Now(), 14 * 3600 + 5.0);  // left at the key
+  EXPECT_THAT(out.panel_calls, ElementsAre("14:00:00.000 CLEAR"));
+  EXPECT_EQ(sim_->Row(24), std::string(80, ' '));
+  EXPECT_EQ(sim_->machine().clock.Now(), 14 * 3600.0);
 }
 
 TEST_F(LoopTest, StopRequestEndsWithItsCodeAndClosesThePort) {
@@ -204,7 +160,7 @@ TEST_F(LoopTest, StopRequestEndsWithItsCodeAndClosesThePort) {
   EXPECT_TRUE(out.result.end_program);
   EXPECT_EQ(out.result.exit_code, kStopRequestExitCode);
   EXPECT_EQ(state.exit_code, kStopRequestExitCode);
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE").size(), 1u);
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
 }
 
 TEST_F(LoopTest, BlankerAfter180SecondsAndAKeyRestoresAndActs) {
@@ -242,7 +198,7 @@ TEST_F(LoopTest, ClicksActAsTheirHotkeys) {
                           "14:03:00.000 CLICK 3 75"));
   EXPECT_THAT(panels_.With("PRESS"), ElementsAre("14:02:00.000 PRESS 1"));
   // The click on row 3 left at once, after its forced pass.
-  EXPECT_EQ(TranscriptLines(out.transcript, "COM1 CLOSE")[0].substr(0, 12), "14:03:00.200");
+  EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE")[0].substr(0, 12), "14:03:00.200");
 }
 
 TEST_F(LoopTest, IdleMonitoringSleepsBetweenPasses) {

@@ -18,12 +18,6 @@ class ConfigMenuTest : public ConfigScreenTest {
     return Run(std::string(kThursdayMorning) + events,
                [](Machine& m, TelvigState& s) { ShowConfigurationMenu(m, s); });
   }
-  std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 };
 
 TEST_F(ConfigMenuTest, ScreenOnThursdayMorning) {
@@ -314,7 +308,7 @@ TEST_F(ConfigMenuTest, ZeroWritesTheFileAndLeaves) {
   state.configuration_file_name = "ALT.CFG";
   EXPECT_TRUE(Menu("at +1 key Q\nat +1 type \"1.5\"\nat +1 key ENTER\nat +1 key 1\nat +1 key 0\n"));
   ASSERT_TRUE(FileExists("ALT.CFG"));
-  const std::string file = ReadFile("ALT.CFG");
+  const std::string file = test::FileBytes("ALT.CFG");
   EXPECT_EQ(file.substr(0, 13), "COMPORT= 2 \r\n");
   EXPECT_NE(file.find("\r\nDELAY ADJUST= 1.5 \r\n"), std::string::npos) << file;
   Configuration back;

@@ -4,7 +4,6 @@
 // the current directory for the files the screens write.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,8 @@
 #include "platform/sim/sim.h"
 #include "line/config.h"
 #include "telvig/telvig_state.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_rows.h"
 #include "ui/input.h"
 #include "ui/video.h"
 
@@ -30,13 +31,9 @@ inline std::string FramedRow(std::initializer_list<std::pair<int, std::string>> 
   glyphs[0] = side;
   glyphs[79] = side;
   for (const auto& [column, text] : pieces) {
-    // text is UTF-8: one glyph per code point
     int c = column - 1;
-    for (std::size_t i = 0; i < text.size();) {
-      const unsigned char lead = static_cast<unsigned char>(text[i]);
-      const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      if (c >= 0 && c < 80) glyphs[static_cast<std::size_t>(c)] = text.substr(i, n);
-      i += n;
+    for (const std::string& glyph : test::Glyphs(text)) {
+      if (c >= 0 && c < 80) glyphs[static_cast<std::size_t>(c)] = glyph;
       ++c;
     }
   }
@@ -44,35 +41,16 @@ inline std::string FramedRow(std::initializer_list<std::pair<int, std::string>> 
   return out;
 }
 
-// n copies of a UTF-8 glyph.
-inline std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
-
+using test::Repeat;
 
 class ConfigScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cfgscreens-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    SetConfigurationDefaults(state.config);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { SetConfigurationDefaults(state.config); }
 
   // Builds the machine from the scenario and runs the screen until it
   // returns or the scenario has no more input. Returns whether it returned.
   bool Run(const std::string& scenario, const std::function<void(Machine&, TelvigState&)>& screen) {
-    sim = std::make_unique<sim::SimMachine>(scenario, (dir_ / "scenario").string());
+    sim = std::make_unique<sim::SimMachine>(scenario, (folder_.path() / "scenario").string());
     state.mouse_present = true;
     try {
       screen(sim->machine(), state);
@@ -86,14 +64,16 @@ class ConfigScreenTest : public ::testing::Test {
   std::string Row(int row) const { return sim->Row(row); }
   int Attr(int row, int column) { return m().screen.Get(row, column).attr; }
   const std::string& Transcript() const { return sim->transcript(); }
-  bool FileExists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  bool FileExists(const std::string& name) const {
+    return std::filesystem::exists(folder_.path() / name);
+  }
 
   std::unique_ptr<sim::SimMachine> sim;
   TelvigState state;
 
  private:
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  // The current directory while the test runs.
+  test::ScratchDirectory folder_{"cfgscreens"};
 };
 
 inline const std::string kH = "\xE2\x94\x80";   // ─

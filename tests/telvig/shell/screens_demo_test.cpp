@@ -4,44 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/scenario.h"
 #include "line/config.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 #include "tests/telvig/shell/screens_menu_run.h"
 
 namespace tv {
 namespace {
 
-// The simulated machine works on real files in the current folder.
-struct WorkingFolder {
-  WorkingFolder() {
-    char pattern[] = "/tmp/telvig_demo_XXXXXX";
-    path = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~WorkingFolder() {
-    std::filesystem::current_path(old);
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-  std::filesystem::path old;
-};
-
 std::string ReadExample(const std::string& name) {
-  std::ifstream in(std::string(TELVIGIL_EXAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test::FileBytes(std::string(TELVIGIL_EXAMPLES_DIR) + "/" + name);
 }
 
 TEST(DemoConfiguration, ReadsAndWritesBackByteForByte) {
@@ -96,15 +73,15 @@ TEST(DemoLine, RingsWithAllThreeCadencesForOverAnHourAndEveryCallIsLoggedWithIts
   EXPECT_LE((last - first) / (total - 1), 45.0) << "about one call every half minute";
   EXPECT_LE(first - 14 * 3600.0, 30.0) << "the first call comes soon after the start";
 
-  WorkingFolder folder;
+  // The simulated machine works on real files in the current folder.
+  test::ScratchDirectory folder("telvig_demo");
   const std::string configuration = ReadExample("demo.cfg");
   screens_testing::RunMenu("limit 1996-07-04 16:00:00\n" + line_text, [&](TelvigState& state) {
     ParseConfiguration(configuration, state.config);
     state.monitoring_start_up_request = true;
   });
   std::vector<std::string> logged;
-  std::ifstream log(folder.path + "/DEMO.LOG", std::ios::binary);
-  for (std::string text; std::getline(log, text);) {
+  for (const std::string& text : test::TextLines(test::FileBytes("DEMO.LOG"))) {
     // "Incoming Call SS 3 rings on 07-04-1996 at 14:05" (or "Answering Machine Call ...").
     const std::size_t call = text.find("Call ");
     const std::size_t rings = text.find(" rings");

@@ -9,12 +9,13 @@
 #include "platform/sim/sim.h"
 #include "telvig/telvig_state.h"
 #include "telvig/shell/introduction.h"
-#include "tests/telvig/monitor/status_screen_rows.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/transcript.h"
 
 namespace tv {
 namespace {
 
-using namespace tv::screens_testing;
+using namespace tv::test;
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/telvig/monitor/status_screen_rows.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/transcript.h"
 #include "tests/telvig/shell/screens_menu_run.h"
 
 namespace tv {
 namespace {
 
 using namespace tv::screens_testing;
+using namespace tv::test;
 
 constexpr int kNormal = 0x71;
 
@@ -23,8 +25,8 @@ const std::string kTag = "    A Distinctive-Ring Monitor for Your Telephone Line
 std::vector<std::string> MenuRows(bool mouse) {
   const std::string side = "│" + Blanks(78) + "│";
   std::vector<std::string> rows(25, side);
-  rows[0] = "┌" + Rep("─", 78) + "┐";
-  rows[1] = "│" + Blanks(9) + "┌" + Rep("─", 58) + "┐" + Blanks(9) + "│";
+  rows[0] = "┌" + Repeat("─", 78) + "┐";
+  rows[1] = "│" + Blanks(9) + "┌" + Repeat("─", 58) + "┐" + Blanks(9) + "│";
   const std::string md_top = mouse ? "┌──────┐ │" : Blanks(9) + "│";
   const std::string md_mid = mouse ? "│ *MD* │ │" : Blanks(9) + "│";
   const std::string md_bottom = mouse ? "└──────┘ │" : Blanks(9) + "│";
@@ -32,27 +34,27 @@ std::vector<std::string> MenuRows(bool mouse) {
   rows[3] = "│" + Blanks(9) + "│" + kTag + "│" + md_mid;
   rows[4] = "│" + Blanks(9) + "│" + Blanks(16) + "►   M A I N   M E N U   ◄" + Blanks(17) + "│" +
             md_bottom;
-  rows[5] = "│" + Blanks(9) + "└" + Rep("─", 58) + "┘" + Blanks(9) + "│";
+  rows[5] = "│" + Blanks(9) + "└" + Repeat("─", 58) + "┘" + Blanks(9) + "│";
   // C|Configure: 3 x 13 at column 34; M|Begin|Monitoring: 4 x 14 at 33;
   // D|Return|To DOS: 4 x 10 at 35.
-  rows[7] = "│" + Blanks(32) + "╔" + Rep("═", 11) + "╗" + Blanks(33) + "│";
+  rows[7] = "│" + Blanks(32) + "╔" + Repeat("═", 11) + "╗" + Blanks(33) + "│";
   rows[8] = "│" + Blanks(32) + "║ Configure ║" + Blanks(33) + "│";
-  rows[9] = "│" + Blanks(32) + "╚" + Rep("═", 11) + "╝" + Blanks(33) + "│";
-  rows[11] = "│" + Blanks(31) + "╔" + Rep("═", 12) + "╗" + Blanks(33) + "│";
+  rows[9] = "│" + Blanks(32) + "╚" + Repeat("═", 11) + "╝" + Blanks(33) + "│";
+  rows[11] = "│" + Blanks(31) + "╔" + Repeat("═", 12) + "╗" + Blanks(33) + "│";
   rows[12] = "│" + Blanks(31) + "║    Begin   ║" + Blanks(33) + "│";
   rows[13] = "│" + Blanks(31) + "║ Monitoring ║" + Blanks(33) + "│";
-  rows[14] = "│" + Blanks(31) + "╚" + Rep("═", 12) + "╝" + Blanks(33) + "│";
-  rows[16] = "│" + Blanks(33) + "╔" + Rep("═", 8) + "╗" + Blanks(35) + "│";
+  rows[14] = "│" + Blanks(31) + "╚" + Repeat("═", 12) + "╝" + Blanks(33) + "│";
+  rows[16] = "│" + Blanks(33) + "╔" + Repeat("═", 8) + "╗" + Blanks(35) + "│";
   rows[17] = "│" + Blanks(33) + "║ Return ║" + Blanks(35) + "│";
   rows[18] = "│" + Blanks(33) + "║ To DOS ║" + Blanks(35) + "│";
-  rows[19] = "│" + Blanks(33) + "╚" + Rep("═", 8) + "╝" + Blanks(35) + "│";
-  rows[20] = "│" + Blanks(10) + "┌" + Rep("─", 54) + "┐" + Blanks(12) + "│";
+  rows[19] = "│" + Blanks(33) + "╚" + Repeat("═", 8) + "╝" + Blanks(35) + "│";
+  rows[20] = "│" + Blanks(10) + "┌" + Repeat("─", 54) + "┐" + Blanks(12) + "│";
   rows[21] = mouse ? "│" + Blanks(10) + "│ Press High-Lighted Key or Click on Button with Mouse │" +
                          Blanks(12) + "│"
                    : "│" + Blanks(10) + "│" + Blanks(11) + "Press High-Lighted Key on Button" +
                          Blanks(11) + "│" + Blanks(12) + "│";
-  rows[22] = "│" + Blanks(10) + "└" + Rep("─", 54) + "┘" + Blanks(12) + "│";
-  rows[23] = "└" + Rep("─", 78) + "┘";
+  rows[22] = "│" + Blanks(10) + "└" + Repeat("─", 54) + "┘" + Blanks(12) + "│";
+  rows[23] = "└" + Repeat("─", 78) + "┘";
   rows[24] = Blanks(80);
   return rows;
 }
@@ -139,7 +141,7 @@ TEST(MainMenu, MissingPortInMonitoringShowsTheLineAndComesBackToTheMenu) {
     const auto screens = TranscriptScreens(run.sim->transcript());
     ASSERT_GE(screens.size(), 2u);
     EXPECT_EQ(screens[0][23],
-              Rep("*", 13) + " COM 4 not found - [KEY] (Hint:Run Configuration #1) " + Rep("*", 14));
+              Repeat("*", 13) + " COM 4 not found - [KEY] (Hint:Run Configuration #1) " + Repeat("*", 14));
     ExpectRows(screens[1], MenuRows(true));
   }
 }

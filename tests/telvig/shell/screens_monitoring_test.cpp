@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/telvig/monitor/status_screen_rows.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/transcript.h"
 #include "tests/telvig/shell/screens_menu_run.h"
 
 namespace tv {
 namespace {
 
 using namespace tv::screens_testing;
+using namespace tv::test;
 
 constexpr int kThursday = 5;
 
@@ -21,11 +23,11 @@ constexpr int kThursday = 5;
 std::vector<std::string> MonitoringRows(const std::string& clock) {
   const std::string title = "►   M O N I T O R I N G   ◄";
   std::vector<std::string> rows(25, "│" + Blanks(78) + "│");
-  rows[0] = "┌" + Rep("─", 78) + "┐";
-  rows[1] = "│ ┌────┐ ┌" + Rep("─", 58) + "┐ ┌──────┐ │";
+  rows[0] = "┌" + Repeat("─", 78) + "┐";
+  rows[1] = "│ ┌────┐ ┌" + Repeat("─", 58) + "┐ ┌──────┐ │";
   rows[2] = "│ │Alt?│ │" + Blanks(16) + title + Blanks(15) + "│ │" + clock + "│ │";
-  rows[3] = "│ └────┘ └" + Rep("─", 58) + "┘ └──────┘ │";
-  rows[23] = "└" + Rep("─", 78) + "┘";
+  rows[3] = "│ └────┘ └" + Repeat("─", 58) + "┘ └──────┘ │";
+  rows[23] = "└" + Repeat("─", 78) + "┘";
   rows[24] = Blanks(80);
   return rows;
 }
@@ -39,9 +41,9 @@ void PutPanel(std::vector<std::string>& rows, int left, const std::vector<std::s
 }
 
 std::vector<std::string> RaisedPanel(const std::vector<std::string>& inner) {
-  std::vector<std::string> box{"╔" + Rep("═", 20) + "╗"};
+  std::vector<std::string> box{"╔" + Repeat("═", 20) + "╗"};
   for (const std::string& line : inner) box.push_back("║" + line + "║");
-  box.push_back("╚" + Rep("═", 20) + "╝");
+  box.push_back("╚" + Repeat("═", 20) + "╝");
   return box;
 }
 
@@ -102,8 +104,8 @@ TEST(MonitoringScreen, BlankAfterThreeMinutesAndAKeyBothRestoresAndActs) {
   // by the pass the key made due.
   std::vector<std::string> expected = MonitoringRows("p 2:03");
   PutPanel(expected, 55,
-           {"┌" + Rep("─", 20) + "┐", "│   Notify  Status   │", "│" + Blanks(20) + "│",
-            "│" + Blanks(20) + "│", "│" + Blanks(8) + "O F F" + Blanks(7) + "│", "└" + Rep("─", 20) + "┘"});
+           {"┌" + Repeat("─", 20) + "┐", "│   Notify  Status   │", "│" + Blanks(20) + "│",
+            "│" + Blanks(20) + "│", "│" + Blanks(8) + "O F F" + Blanks(7) + "│", "└" + Repeat("─", 20) + "┘"});
   ExpectRows(screens[2], expected);
 }
 
@@ -144,7 +146,7 @@ TEST(MonitoringScreen, ClicksOnAPanelFrameActOnTheBlankAreaNothingOnTheTitleFram
   PutPanel(untouched, 55,
            RaisedPanel({"   Notify  Status   ", Blanks(20), Blanks(20), Blanks(9) + "O N" + Blanks(8)}));
   ExpectRows(screens[0], untouched);
-  EXPECT_EQ(Columns(screens[1][6], 55, 76), "┌" + Rep("─", 20) + "┐") << "pressed down";
+  EXPECT_EQ(Columns(screens[1][6], 55, 76), "┌" + Repeat("─", 20) + "┐") << "pressed down";
   EXPECT_EQ(Columns(screens[1][10], 55, 76), "│" + Blanks(8) + "O F F" + Blanks(7) + "│");
   EXPECT_EQ(Columns(screens[2][8], 34, 46), "║ Configure ║") << "back in the menu";
 }

@@ -3,7 +3,7 @@ add_executable(telvig_startup_tests
   ${CMAKE_CURRENT_LIST_DIR}/startup_command_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_program_test.cpp
 )
-target_link_libraries(telvig_startup_tests PRIVATE telvig_startup platform_sim GTest::gtest_main)
+target_link_libraries(telvig_startup_tests PRIVATE telvig_startup platform_sim test_support GTest::gtest_main)
 gtest_discover_tests(telvig_startup_tests)
 
 # The built program, on the simulated machine and on a terminal in tmux.

@@ -15,6 +15,8 @@
 #include "platform/sim/sim.h"
 #include "line/config.h"
 #include "telvig/shell/startup.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 
 namespace tv {
 namespace {
@@ -25,21 +27,8 @@ namespace fs = std::filesystem;
 // the real files of the current directory.
 class StartupProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("telvig-startup-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
-
   static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    test::WriteFileBytes(name, bytes);
   }
 
   // Runs the program; the hooks record what start-up handed over.
@@ -66,9 +55,7 @@ class StartupProgram : public ::testing::Test {
 
   // The lines of the transcript's last screen, then what follows it.
   std::vector<std::string> TranscriptTail(int lines) const {
-    std::vector<std::string> all;
-    std::istringstream in(sim_->transcript());
-    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::vector<std::string> all = test::TextLines(sim_->transcript());
     if (static_cast<int>(all.size()) > lines) all.erase(all.begin(), all.end() - lines);
     return all;
   }
@@ -78,7 +65,7 @@ class StartupProgram : public ::testing::Test {
     return FormatConfiguration(c);
   }
 
-  fs::path old_dir_, dir_;
+  test::ScratchDirectory folder_{"telvig-startup"};
   std::unique_ptr<sim::SimMachine> sim_;
   int introductions_ = 0;
   int menus_ = 0;

@@ -16,7 +16,10 @@
 #include "ui/toolkit.h"
 #include "ui/video.h"
 
-namespace tv::monitor {
+namespace tv::shell {
+
+using monitor::Panel;
+using monitor::StatusPanels;
 
 struct PanelPlace {
   int row = 0;
@@ -75,4 +78,4 @@ class StatusScreen : public StatusPanels {
 // mapping as StatusScreen::CodeAtCell), 0 for none.
 int PanelAtPointer(ui::Toolkit& tk, StatusScreen& screen);
 
-}  // namespace tv::monitor
+}  // namespace tv::shell

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
-#include "telvig/monitor/status_screen.h"
-#include "tests/telvig/monitor/status_screen_rows.h"
+#include "telvig/shell/status_screen.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/transcript.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 namespace {
 
-using namespace tv::screens_testing;
+using namespace tv::monitor;
+
+using namespace tv::test;
 
 constexpr int kNormal = 0x71;  // blue on light grey: the default colours
 constexpr int kLight = 0x7F;   // white on light grey
@@ -38,12 +41,12 @@ struct Fixture {
 TEST(StatusScreenFrame, TitleBarAltBoxAndOuterFrame) {
   Fixture f;
   const std::string title = "►   M O N I T O R I N G   ◄";
-  EXPECT_EQ(f.Row(1), "┌" + Rep("─", 78) + "┐");
-  EXPECT_EQ(f.Row(2), "│ ┌────┐ ┌" + Rep("─", 58) + "┐" + Blanks(10) + "│");
+  EXPECT_EQ(f.Row(1), "┌" + Repeat("─", 78) + "┐");
+  EXPECT_EQ(f.Row(2), "│ ┌────┐ ┌" + Repeat("─", 58) + "┐" + Blanks(10) + "│");
   EXPECT_EQ(f.Row(3), "│ │Alt?│ │" + Blanks(16) + title + Blanks(15) + "│" + Blanks(10) + "│");
-  EXPECT_EQ(f.Row(4), "│ └────┘ └" + Rep("─", 58) + "┘" + Blanks(10) + "│");
+  EXPECT_EQ(f.Row(4), "│ └────┘ └" + Repeat("─", 58) + "┘" + Blanks(10) + "│");
   for (int row = 5; row <= 23; ++row) EXPECT_EQ(f.Row(row), "│" + Blanks(78) + "│") << row;
-  EXPECT_EQ(f.Row(24), "└" + Rep("─", 78) + "┘");
+  EXPECT_EQ(f.Row(24), "└" + Repeat("─", 78) + "┘");
   EXPECT_FALSE(f.screen().cursor_visible);
 
   // Sunken frames: dark top and left, light bottom and right.
@@ -96,11 +99,11 @@ TEST(StatusPanels, EachPanelAloneIsNumberOneAtItsPlaceWithItsLabel) {
     f.panels.AddPanel(c.panel);
     EXPECT_EQ(f.panels.PanelNumber(c.panel), 1);
     const int right = c.left + c.width - 1;
-    EXPECT_EQ(f.Row(c.top, c.left, right), "╔" + Rep("═", c.width - 2) + "╗");
+    EXPECT_EQ(f.Row(c.top, c.left, right), "╔" + Repeat("═", c.width - 2) + "╗");
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(f.Row(c.top + 1 + k, c.left, right), "║" + c.inner[k] + "║") << "line " << k + 1;
     }
-    EXPECT_EQ(f.Row(c.top + 5, c.left, right), "╚" + Rep("═", c.width - 2) + "╝");
+    EXPECT_EQ(f.Row(c.top + 5, c.left, right), "╚" + Repeat("═", c.width - 2) + "╝");
     // Raised: light top and left, dark bottom and right; only the hotkey
     // letter changes colour inside.
     EXPECT_EQ(RowAttrs(f.screen(), c.top, c.left, c.left), SameAttrs(kLight, 1));
@@ -154,11 +157,11 @@ TEST(StatusPanels, PressDownStaysSunkenPressAndReleaseComesBackRaised) {
   const double before = f.tk.m.clock.Now();
   f.panels.PressAndRelease(Panel::kAbort);
   EXPECT_GE(f.tk.m.clock.Now() - before, 0.05 + 2 * 0.025 - 1e-6);
-  EXPECT_EQ(f.Row(15, 55, 76), "╔" + Rep("═", 20) + "╗");
+  EXPECT_EQ(f.Row(15, 55, 76), "╔" + Repeat("═", 20) + "╗");
   f.panels.PressDown(Panel::kNotify);
-  EXPECT_EQ(f.Row(7, 55, 76), "┌" + Rep("─", 20) + "┐");
+  EXPECT_EQ(f.Row(7, 55, 76), "┌" + Repeat("─", 20) + "┐");
   EXPECT_EQ(f.Row(8, 55, 76), "│   Notify  Status   │");
-  EXPECT_EQ(f.Row(12, 55, 76), "└" + Rep("─", 20) + "┘");
+  EXPECT_EQ(f.Row(12, 55, 76), "└" + Repeat("─", 20) + "┘");
   EXPECT_EQ(RowAttrs(f.screen(), 7, 55, 55), SameAttrs(kDark, 1));
 }
 
@@ -267,4 +270,4 @@ TEST(StatusScreenBlanker, LinesAndClockDrawnWhileBlankGoIntoTheSavedScreen) {
 }
 
 }  // namespace
-}  // namespace tv::monitor
+}  // namespace tv::shell

@@ -1,9 +1,8 @@
-#include "telvig/monitor/port_message.h"
+#include "telvig/shell/port_message.h"
 
-#include "line/schedules.h"
 #include "ui/video.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 
 std::string PortNotFoundLine(int port) {
   const std::string message =
@@ -35,21 +34,4 @@ void ShowPortNotFound(Machine& m, int port, int background_color) {
   m.keyboard.ReadKey();
 }
 
-std::string ClockBoxText(Clock& clock) {
-  int minutes = 0, hour = -99, minute = 0;  // -99: from the clock
-  std::string label;
-  SplitTimeOfDay(clock, minutes, hour, minute, label);
-  return label + TimeText(clock.TimeOfDay()).substr(2, 3);
-}
-
-std::string PortLostNotice(int port) {
-  return "COM " + std::to_string(port) + " lost - reopening every 2 s - Alt-Q or Alt-M gives up";
-}
-
-void ShowPortLost(Machine& m, StatusPanels& panels, int port, bool lost) {
-  panels.ShowClock(ClockBoxText(m.clock));
-  panels.ShowNotice(lost ? PortLostNotice(port) : "");
-  m.screen.Present();
-}
-
-}  // namespace tv::monitor
+}  // namespace tv::shell

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "telvig/monitor/status_panels.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 
 // The 80-character line for the port.
 std::string PortNotFoundLine(int port);
@@ -17,12 +16,4 @@ std::string PortNotFoundLine(int port);
 // (consumed) and puts the cursor back. A stop request ends the key wait.
 void ShowPortNotFound(Machine& m, int port, int background_color);
 
-// The clock box text of the time now: hour label and minutes, "p 2:05".
-std::string ClockBoxText(Clock& clock);
-
-// While a port that failed mid-run is being reopened: the clock goes on and
-// a notice says so; `lost` false takes the notice away.
-std::string PortLostNotice(int port);
-void ShowPortLost(Machine& m, StatusPanels& panels, int port, bool lost);
-
-}  // namespace tv::monitor
+}  // namespace tv::shell

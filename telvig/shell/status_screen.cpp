@@ -1,11 +1,13 @@
-#include "telvig/monitor/status_screen.h"
+#include "telvig/shell/status_screen.h"
 
 #include "ui/buttons.h"
 #include "ui/frames.h"
 #include "ui/input.h"
 
-namespace tv::monitor {
+namespace tv::shell {
 namespace {
+
+using namespace monitor;  // the panel codes
 
 // In the order of the Panel enum (index = value - 1).
 constexpr std::array<PanelPlace, kPanelCount> kPlaces = {{
@@ -148,4 +150,4 @@ int PanelAtPointer(ui::Toolkit& tk, StatusScreen& screen) {
   return screen.CodeAtCell(row, column);
 }
 
-}  // namespace tv::monitor
+}  // namespace tv::shell

@@ -1,0 +1,310 @@
+// The monitoring loop.
+//
+// One thread, one loop. A turn: measure a call when the ring indicator is
+// active and act on it, handle a key or click, run the three-way timers,
+// run the scheduler pass when it is due, then block in Events::WaitInput
+// until a key, a click, a ring or the next thing that falls due (pass,
+// three-way warning, screen blanker). Every due time is on the continuing
+// clock (Clock::Now), so nothing goes wrong at midnight.
+//
+// The feature procedures block the loop while they dial (up to about 30 s);
+// a ring that starts meanwhile is measured from the next turn on, as on the
+// PC. An abort rule leaves through EndProgram; a stop request or a lost
+// port given up leaves through LeaveMonitoring.
+
+#include <algorithm>
+#include <cmath>
+
+#include "line/schedules.h"
+#include "telvig/monitor/abort_rules.h"
+#include "telvig/monitor/answer_beep_hangup.h"
+#include "telvig/monitor/forwarding.h"
+#include "telvig/monitor/monitor.h"
+#include "telvig/monitor/notify.h"
+#include "telvig/monitor/panels.h"
+#include "telvig/monitor/run.h"
+#include "telvig/monitor/three_way.h"
+
+namespace tv::monitor {
+namespace engine {
+namespace {
+
+constexpr double kBlankAfter = 180.0;
+constexpr double kPassInterval = 59.0;
+
+void ReadClock(Run& run) {
+  int hour = -99, minute = 0;  // -99: from the clock
+  SplitTimeOfDay(run.machine.clock, run.live.minute_of_day, hour, minute, run.live.hour_label);
+}
+
+// The clock box with the time read now, e.g. "p 2:05".
+void ShowClockBox(Run& run) {
+  ReadClock(run);
+  const std::string clock_text = TimeText(run.machine.clock.TimeOfDay());
+  run.panels.ShowClock(run.live.hour_label + clock_text.substr(2, 3));
+}
+
+// While the modem layer reopens a lost port: the clock goes on and the
+// notice says what is happening; it goes when the port is back.
+void ShowPortLost(Run& run, bool lost) {
+  ShowClockBox(run);
+  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : "");
+  run.machine.screen.Present();
+}
+
+void ReloadEnabledFlags(Run& run) {
+  LiveState& live = run.live;
+  live.forwarding_enabled = run.config.forwarding != 0;
+  live.notify_enabled = run.config.notify != 0;
+  live.answer_beep_hangup_enabled = run.config.answer_beep_hangup != 0;
+  live.private_enabled = PrivateForwardingConfigured(run);
+  live.three_way_enabled = run.state.three_way_mode;
+}
+
+long DayOf(double continuing_seconds) {
+  return static_cast<long>(std::floor(continuing_seconds / kDaySeconds));
+}
+
+void Midnight(Run& run) {
+  ReloadEnabledFlags(run);
+  run.state.weekday = run.machine.clock.Today().weekday;
+  WakeUpArmingAtMidnight(run);
+  // The panel names today's abort time, which is a new one now.
+  Line(run, Panel::kConfigurationAbort, 4,
+       TimeOfDayText(TodayAbortTime(run.config.abort_schedule, Weekday(run))));
+}
+
+void SchedulerPass(Run& run) {
+  LiveState& live = run.live;
+  Machine& m = run.machine;
+  if (run.state.mouse_present) {
+    m.mouse.Hide();
+    live.cursor_shown = false;
+  }
+  ShowClockBox(run);
+  // The first pass of a new day does the midnight reload. (Looking for the
+  // minute 00:00 alone would miss the day when a long pass or call spans
+  // that minute, and would reload twice when two passes fall in it.)
+  const long day = DayOf(Now(run));
+  WakeUpCall(run);
+  PrivateEndRules(run);
+  NotifyPass(run);
+  AnswerBeepHangupArming(run);
+  ScheduledForwarding(run);
+  PrivateWindow(run);
+  ConfigurationAbort(run);
+  if (day != live.pass_day) {
+    live.pass_day = day;
+    Midnight(run);
+  }
+  m.clock.Sleep(0.2);
+  SetMonitorMode(m, run.modem);
+  live.next_pass = Now(run) + kPassInterval;
+}
+
+void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call) {
+  if (call.ring_count < 1) return;
+  RingSwitch(run, call);
+  PrivateTrigger(run, call);
+  // kNone (nothing written) unless a log is kept.
+  const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
+  LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count);
+  NotifyTrigger(run, call);
+}
+
+void Ringing(Run& run) {
+  MeasureSetup setup;
+  setup.table = run.ring_timing;
+  setup.fallback = run.config.fallback;
+  setup.window = run.end_of_call_window;
+  setup.reclassify = !run.state.ring_switch_entries.empty();
+  setup.last_result = &run.state.last_ring_pattern;
+  const bool answer_beep_hangup_call = run.live.answer_beep_hangup_active;
+  setup.after_first_burst = [&](CallMeasurement& call) {
+    if (run.live.answer_beep_hangup_active) AnswerBeepHangup(run, call, setup);
+    return true;
+  };
+  setup.after_second_burst = [&](CallMeasurement& call) {
+    if (ThreeWayTrigger(run, call)) return false;
+    AutoAbort(run, call);
+    return true;
+  };
+  const CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
+  if (!call.taken) EndOfCall(run, call, answer_beep_hangup_call);
+}
+
+void Input(Run& run, bool key_waiting) {
+  LiveState& live = run.live;
+  Machine& m = run.machine;
+  live.last_input = Now(run);
+  if (live.blanked) {
+    run.panels.RestoreScreen();
+    live.blanked = false;
+  }
+  int code = 0;
+  if (key_waiting) {
+    code = m.keyboard.ReadKey();
+  } else {
+    const MouseState pointer = m.mouse.State();
+    code = run.panels.CodeAtCell(pointer.y / 8 + 1, pointer.x / 8 + 1);
+  }
+  HandleCode(run, code);
+}
+
+void WaitForSomething(Run& run) {
+  LiveState& live = run.live;
+  double due = live.next_pass;
+  if (!live.blanked) due = std::min(due, live.last_input + kBlankAfter + kJustAfter);
+  due = std::min(due, ThreeWayDue(run));
+  if (due <= Now(run)) return;
+  run.machine.events.WaitInput(due, run.modem.port);
+}
+
+void ShowPointer(Run& run) {
+  if (run.state.mouse_present && !run.live.cursor_shown) {
+    run.machine.mouse.Show();
+    run.live.cursor_shown = true;
+  }
+}
+
+void LoopTurn(Run& run) {
+  LiveState& live = run.live;
+  Machine& m = run.machine;
+  if (m.events.StopRequested()) throw LeaveMonitoring{true};
+  if (RingLineActive(m, run.modem)) Ringing(run);
+  // Motion and the other buttons are taken every turn, so that they do not
+  // keep waking the wait below.
+  if (m.mouse.TakeMotion()) ShowPointer(run);
+  const bool key_waiting = m.keyboard.KeyWaiting();
+  const bool clicked = m.mouse.TakePressCount(0) > 0 && run.state.mouse_present;
+  m.mouse.TakePressCount(1);
+  m.mouse.TakePressCount(2);
+  if (key_waiting || clicked) Input(run, key_waiting);
+  ThreeWayTimers(run);
+  if (Now(run) >= live.next_pass) SchedulerPass(run);
+  ShowPointer(run);
+  if (!live.blanked && Now(run) - live.last_input > kBlankAfter) {
+    run.panels.BlankScreen();
+    live.blanked = true;
+  }
+  if (!live.quit_requested) WaitForSomething(run);
+}
+
+// Monitoring asked to end by a signal: undo what TELVIG switched at the
+// exchange, as Alt-Q would, then leave.
+void StopInOrder(Run& run) {
+  LiveState& live = run.live;
+  if (live.three_way_state != ThreeWayState::kIdle) HangUpThreeWay(run);
+  if (live.forwarding_on && run.config.forwarding != 0) {
+    SwitchForwarding(run, Panel::kForwarding, false);
+    live.forwarding_on = false;
+  }
+  if (live.private_state != PrivateState::kWaiting) {
+    SwitchForwarding(run, Panel::kPrivate, false);
+    live.private_state = PrivateState::kWaiting;
+  }
+}
+
+struct PortCloser {
+  Run& run;
+  ~PortCloser() {
+    CloseModemPort(run.machine, run.modem);
+    if (run.state.mouse_present && run.live.cursor_shown) {
+      run.machine.mouse.Hide();
+      run.live.cursor_shown = false;
+    }
+  }
+};
+
+void PrepareRun(Run& run) {
+  const Configuration& c = run.config;
+  for (int p = 0; p < 3; ++p) {
+    for (int k = 0; k < 4; ++k) run.ring_timing[p][k] = c.ring_timing_table[p][k];
+  }
+  run.end_of_call_window = EndOfCallWindow(run.ring_timing, c.ring_cadence, c.delay_adjust);
+  run.call_log.log_all_calls = c.log_all_calls != 0;
+  run.call_log.log_answering_machine_calls = c.log_answering_machine_calls != 0;
+  run.call_log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
+  run.call_log.reset_log_file = c.reset_log_file;
+  run.call_log.file_name = c.log_file_name;
+  run.call_log.configuration_file_name = run.state.configuration_file_name;
+}
+
+MonitorResult StopRequested(TelvigState& state) {
+  state.exit_code = kStopRequestExitCode;
+  MonitorResult result;
+  result.end_program = true;
+  result.exit_code = kStopRequestExitCode;
+  return result;
+}
+
+}  // namespace
+}  // namespace engine
+
+MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
+  using namespace engine;
+  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}};
+  Configuration& c = state.config;
+  LiveState& live = run.live;
+
+  panels.ClearPanels();
+  if (state.three_way_mode) {
+    c.forwarding = 0;
+    c.private_forwarding = 0;
+  }
+  ReadClock(run);
+  // The weekday was read when the program started; the menu may have been
+  // left open past midnight since. The day of this reading is the day the
+  // first pass compares with, so a start just before midnight whose first
+  // pass falls after it still reloads.
+  state.weekday = m.clock.Today().weekday;
+  live.pass_day = DayOf(Now(run));
+
+  run.modem.port = c.comport;
+  run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;
+  run.modem.port_lost = [&run](bool lost) { ShowPortLost(run, lost); };
+  try {
+    OpenModemPort(m, run.modem);
+  } catch (const DosError& e) {
+    if (e.number() != kDeviceUnavailable) throw;
+    MonitorResult result;
+    result.port_missing = true;
+    return result;
+  } catch (const LeaveMonitoring& leave) {
+    if (!leave.stop_requested) return {};
+    return StopRequested(state);
+  }
+  PortCloser closer{run};
+  try {
+    ResetModem(m, run.modem, c.modem_init_string);
+    SetMonitorMode(m, run.modem);
+    PrepareRun(run);
+    if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);
+
+    DiscardModemInput(m, run.modem);
+    live.quit_requested = false;
+    ReloadEnabledFlags(run);
+    CreateStatusPanels(run);
+    live.next_pass = Now(run);
+    ShowPointer(run);
+    live.last_input = Now(run);
+
+    while (!live.quit_requested) LoopTurn(run);
+    return {};
+  } catch (const EndProgram& end) {
+    MonitorResult result;
+    result.end_program = true;
+    result.exit_code = end.code;
+    return result;
+  } catch (const LeaveMonitoring& leave) {
+    if (!leave.stop_requested) return {};
+    try {
+      StopInOrder(run);
+    } catch (const LeaveMonitoring&) {
+      // The port is gone for good: nothing more to undo.
+    }
+    return StopRequested(state);
+  }
+}
+
+}  // namespace tv::monitor
