@@ -194,6 +194,9 @@ void ReplaceHost(int place, const std::string& name, const std::string& host, co
   }
   const bool existed = ::stat(target.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) FailNotRegular(place, name);
+  // A file the user may not write stays so, although its folder would let
+  // the rename replace it.
+  if (existed && ::access(target.c_str(), W_OK) != 0) Fail(place, name, errno);
   const DirAndName parts = SplitLast(target);
   std::string temp = parts.dir + "/." + parts.name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
@@ -201,6 +204,9 @@ void ReplaceHost(int place, const std::string& name, const std::string& host, co
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~mask));
+  if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    [[maybe_unused]] const int kept = ::fchown(fd, st.st_uid, st.st_gid);  // as far as allowed
+  }
   if (!WriteAllToFd(fd, bytes) || !Synced(fd)) {
     const int err = errno;
     ::close(fd);

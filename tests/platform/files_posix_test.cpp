@@ -210,6 +210,12 @@ TEST_F(PosixFilesTest, ReplaceAndAppendAreWholeOrNothing) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   files_.ReplaceFile("NEW.CFG", "x");
   EXPECT_EQ(Slurp("NEW.CFG"), "x");
+  if (::geteuid() != 0) {  // root writes anything
+    ASSERT_EQ(::chmod((dir_ + "/NEW.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(ErrorOf([&] { files_.ReplaceFile("NEW.CFG", "z"); }), kPermissionDenied);
+    EXPECT_EQ(Slurp("NEW.CFG"), "x");
+    ASSERT_EQ(::chmod((dir_ + "/NEW.CFG").c_str(), 0644), 0);
+  }
   // A link is followed: the file it leads to is replaced, the link stays.
   ASSERT_EQ(::symlink("NEW.CFG", (dir_ + "/LINK.CFG").c_str()), 0);
   files_.ReplaceFile("LINK.CFG", "y");
