@@ -341,7 +341,7 @@ void LinuxPorts::Write(int port, const std::string& bytes) {
       continue;
     }
     if (n < 0 && err == EINTR) continue;
-    if (n < 0 && err == EAGAIN) {
+    if (n == 0 || err == EAGAIN) {
       if (MonotonicSeconds() - stuck_since > kStuckOutput) Lost(p, kPlaceWrite, "output does not drain");
       struct pollfd pfd {p.fd, POLLOUT, 0};
       ::poll(&pfd, 1, 100);  // the line drains at 120 characters a second
