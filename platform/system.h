@@ -8,11 +8,21 @@
 
 namespace tv {
 
+// PRN as print jobs: what is printed between OpenJob and CloseJob comes out
+// as one printout, not one job per line. Every call throws DosError 72 when
+// the printer is not ready; calling it again retries it.
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Sends CP437 text to PRN; throws DosError 72 when the printer is not ready.
+  // Starts a job. A job still open is handed over first.
+  virtual void OpenJob() = 0;
+  // Adds CP437 text to the open job (a device gets it at once). With no job
+  // open the text is a job of its own, handed over before this returns.
   virtual void Print(const std::string& cp437_text) = 0;
+  // Hands the open job over. When it is refused the job stays open, whole,
+  // so that calling CloseJob again sends every line of it once more.
+  // Without an open job it does nothing. A job never closed is not printed.
+  virtual void CloseJob() = 0;
 };
 
 class Commands {

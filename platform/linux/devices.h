@@ -254,9 +254,27 @@ class LinuxPorts : public Ports {
 // that nobody else may write; otherwise "" and `problem` says why.
 std::string UserRuntimeFolder(std::string& problem);
 
+// TELVIGIL_PRN: a device path (the job's text goes there as it comes, in
+// CP437) or a command line (default "lp") that gets the whole job on its
+// standard input, as UTF-8, in one run when the job is closed.
 class LinuxPrinter : public Printer {
  public:
+  LinuxPrinter() = default;
+  LinuxPrinter(const LinuxPrinter&) = delete;
+  LinuxPrinter& operator=(const LinuxPrinter&) = delete;
+  ~LinuxPrinter() override;
+  void OpenJob() override;
   void Print(const std::string& cp437_text) override;
+  void CloseJob() override;
+
+ private:
+  void OpenDevice();
+  void DropJob();
+
+  bool open_ = false;
+  std::string prn_;   // the setting the open job was started with
+  int fd_ = -1;       // the device of the open job, -1 after a failed write
+  std::string text_;  // a command's job so far
 };
 
 class LinuxCommands : public Commands {

@@ -105,25 +105,90 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
 
 // ---- PRN --------------------------------------------------------------------
 
-void LinuxPrinter::Print(const std::string& cp437_text) {
+namespace {
+
+std::string PrinterSetting() {
   const char* setting = std::getenv("TELVIGIL_PRN");
-  const std::string prn = setting != nullptr && setting[0] != '\0' ? setting : "lp";
-  if (prn[0] == '/') {
-    // A device (or a file): the printer gets the code page's own bytes.
-    const int fd = ::open(prn.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(errno));
-    const bool ok = WriteAllToFd(fd, cp437_text);
-    const int err = errno;
-    ::close(fd);
-    if (!ok) throw DosError(kPrinterNotReady, kPlacePrint, prn + ": " + std::strerror(err));
+  return setting != nullptr && setting[0] != '\0' ? setting : "lp";
+}
+
+// "/dev/usb/lp0" or a file to print into; a path whose first word is a
+// program ("/usr/bin/lp -d office") is a command.
+bool IsDevicePath(const std::string& prn) {
+  if (prn[0] != '/') return false;
+  const std::vector<std::string> words = SplitArguments(prn);
+  struct stat st {};
+  const bool program = !words.empty() && ::stat(words[0].c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                       ::access(words[0].c_str(), X_OK) == 0;
+  return !program;
+}
+
+}  // namespace
+
+LinuxPrinter::~LinuxPrinter() { DropJob(); }
+
+void LinuxPrinter::OpenDevice() {
+  // A device (or a file): the printer gets the code page's own bytes.
+  fd_ = ::open(prn_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw DosError(kPrinterNotReady, kPlacePrint, prn_ + ": " + std::strerror(errno));
+}
+
+void LinuxPrinter::DropJob() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  text_.clear();
+  open_ = false;
+}
+
+void LinuxPrinter::OpenJob() {
+  CloseJob();
+  prn_ = PrinterSetting();
+  text_.clear();
+  if (IsDevicePath(prn_)) OpenDevice();
+  open_ = true;
+}
+
+void LinuxPrinter::Print(const std::string& cp437_text) {
+  if (!open_) {
+    // A job of its own: when it fails nothing of it stays behind, so the
+    // caller's retry prints it once.
+    OpenJob();
+    try {
+      Print(cp437_text);
+      CloseJob();
+    } catch (const DosError&) {
+      DropJob();
+      throw;
+    }
     return;
   }
-  const std::string utf8 = Cp437TextToUtf8(cp437_text);
-  const int status = Spawn(SplitArguments(prn), &utf8, true);
-  if (status != 0) {
-    throw DosError(kPrinterNotReady, kPlacePrint,
-                   prn + (status < 0 ? ": cannot be started" : ": ended with " + std::to_string(status)));
+  if (!IsDevicePath(prn_)) {
+    text_ += cp437_text;
+    return;
   }
+  if (fd_ < 0) OpenDevice();
+  if (!WriteAllToFd(fd_, cp437_text)) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;  // the retry opens the device again
+    throw DosError(kPrinterNotReady, kPlacePrint, prn_ + ": " + std::strerror(err));
+  }
+}
+
+void LinuxPrinter::CloseJob() {
+  if (!open_) return;
+  if (IsDevicePath(prn_)) {
+    DropJob();
+    return;
+  }
+  const std::string utf8 = Cp437TextToUtf8(text_);
+  const int status = Spawn(SplitArguments(prn_), &utf8, true);
+  if (status != 0) {
+    // Refused: the job stays whole for the next try.
+    throw DosError(kPrinterNotReady, kPlacePrint,
+                   prn_ + (status < 0 ? ": cannot be started" : ": ended with " + std::to_string(status)));
+  }
+  DropJob();
 }
 
 // ---- commands ---------------------------------------------------------------

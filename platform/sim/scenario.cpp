@@ -219,7 +219,8 @@ class Parser {
         {"FIRSTRUN", &Parser::FirstRun}, {"PORTS", &Parser::Ports},
         {"MODEM", &Parser::Modem},     {"CADENCE", &Parser::CadenceStatement},
         {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
-        {"COMSPEC", &Parser::DriveStatement}, {"AT", &Parser::At},
+        {"COMSPEC", &Parser::DriveStatement}, {"PRINTER", &Parser::PrinterStatement},
+        {"AT", &Parser::At},
     };
     if (t.empty()) return;
     const std::string keyword = t[0].quoted ? std::string("\"") : Upper(t[0].text);
@@ -231,7 +232,24 @@ class Parser {
       if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
     Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
-         "comspec, at)");
+         "comspec, printer, at)");
+  }
+
+  // printer ready | printer notready JOBS: the first JOBS print jobs are refused.
+  void PrinterStatement(const Tokens& t) {
+    const std::string word = Upper(Word(t, 1, "printer ready or printer notready COUNT"));
+    int count = 0;
+    if (word == "NOTREADY") {
+      if (t.size() < 3 || t[2].quoted || !ParseInt(t[2].text, count) || count < 1) {
+        Fail("expected a count of refused print jobs (1 or more) after printer notready");
+      }
+      NoMore(t, 3);
+    } else if (word == "READY") {
+      NoMore(t, 2);
+    } else {
+      Fail("expected printer ready or printer notready COUNT");
+    }
+    scenario_.printer_refusals = count;
   }
 
   // ---- drives ----

@@ -56,6 +56,7 @@ struct Scenario {
   bool firstrun = false;
   std::vector<int> ports{1, 2};
   int modem_port = 1;     // 0: none
+  int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
   // Drives (C: is the current directory unless a statement says otherwise)

@@ -479,23 +479,69 @@ class SimFiles : public PosixFiles {
   int attributes_;
 };
 
+// Keeps a job and writes it into the transcript when it is handed over:
+// "PRINT JOB", then "PRN" and each line ("FORMFEED" for a form feed). The
+// first printer_refusals hand-overs are refused ("PRINTER NOT READY").
 class SimPrinter : public Printer {
  public:
-  explicit SimPrinter(Core& core) : core_(core) {}
+  explicit SimPrinter(Core& core) : core_(core), refusals_(core.scenario.printer_refusals) {}
+  void OpenJob() override {
+    CloseJob();
+    text_.clear();
+    open_ = true;
+  }
   void Print(const std::string& cp437_text) override {
-    std::size_t pos = 0;
-    while (pos < cp437_text.size()) {
-      std::size_t end = cp437_text.find('\n', pos);
-      if (end == std::string::npos) end = cp437_text.size();
-      std::string line = cp437_text.substr(pos, end - pos);
+    if (open_) {
+      text_ += cp437_text;
+      return;
+    }
+    OpenJob();
+    text_ = cp437_text;
+    try {
+      CloseJob();
+    } catch (const DosError&) {
+      open_ = false;  // a job of its own leaves nothing behind
+      text_.clear();
+      throw;
+    }
+  }
+  void CloseJob() override {
+    if (!open_) return;
+    if (refusals_ > 0) {
+      --refusals_;
+      core_.Log("PRINTER NOT READY");
+      throw DosError(kPrinterNotReady, 0, "the simulated printer is not ready");
+    }
+    core_.Log("PRINT JOB");
+    std::string line;
+    bool pending = false;
+    const auto flush = [&] {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       core_.Log(line.empty() ? "PRN" : "PRN " + Cp437ToUtf8(line));
-      pos = end + 1;
+      line.clear();
+      pending = false;
+    };
+    for (const char c : text_) {
+      if (c == '\n') {
+        flush();
+      } else if (c == '\f') {
+        if (pending) flush();
+        core_.Log("FORMFEED");
+      } else {
+        line += c;
+        pending = true;
+      }
     }
+    if (pending) flush();
+    text_.clear();
+    open_ = false;
   }
 
  private:
   Core& core_;
+  int refusals_;
+  bool open_ = false;
+  std::string text_;
 };
 
 class SimCommands : public Commands {

@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "tests/platform/printer_retry.h"
 
 namespace tv::host {
 namespace {
@@ -234,6 +235,48 @@ TEST_F(LinuxSystem, PrinterTakesADeviceOrACommand) {
       EXPECT_EQ(e.number(), kPrinterNotReady) << bad;
     }
   }
+  ::unsetenv("TELVIGIL_PRN");
+}
+
+TEST_F(LinuxSystem, PrinterJobIsOneCommandRunAndItsRetrySendsItWhole) {
+  // A printer command that refuses its first two jobs, then prints.
+  const std::string tries = dir_ + "/tries";
+  const std::string out = dir_ + "/out";
+  const std::string script = dir_ + "/lp";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "echo x >> '" << tries << "'\n"
+                           "[ $(wc -l < '" << tries << "') -gt 2 ] || exit 1\n"
+                           "cat >> '" << out << "'\n";
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  ::setenv("TELVIGIL_PRN", (script + " -d office").c_str(), 1);
+  // A program file is a command, not a device.
+  LinuxPrinter printer;
+  printer.OpenJob();
+  printer.Print("one\r\n");
+  printer.Print("two\r\n\f");
+  EXPECT_FALSE(Present("tries"));  // nothing is sent before the job is closed
+  EXPECT_EQ(testing::CloseRefusals(printer), 2);
+  EXPECT_EQ(Slurp("out"), "one\r\ntwo\r\n\f");
+  printer.CloseJob();  // nothing open
+  EXPECT_EQ(Slurp("tries"), "x\nx\nx\n");
+  ::unsetenv("TELVIGIL_PRN");
+}
+
+TEST_F(LinuxSystem, PrinterDeviceGetsTheLinesAsTheyCome) {
+  const std::string device = dir_ + "/prn";
+  ::setenv("TELVIGIL_PRN", device.c_str(), 1);
+  LinuxPrinter printer;
+  printer.OpenJob();
+  printer.Print("one\r\n");
+  EXPECT_EQ(Slurp("prn"), "one\r\n");
+  printer.Print("two\r\n");
+  EXPECT_EQ(Slurp("prn"), "one\r\ntwo\r\n");
+  printer.CloseJob();
+  ::setenv("TELVIGIL_PRN", (dir_ + "/missing/prn").c_str(), 1);
+  EXPECT_THROW(printer.OpenJob(), DosError);
+  ::setenv("TELVIGIL_PRN", device.c_str(), 1);
+  printer.Print("three\r\n");  // the failed open left no job: this is one of its own
+  EXPECT_EQ(Slurp("prn"), "one\r\ntwo\r\nthree\r\n");
   ::unsetenv("TELVIGIL_PRN");
 }
 

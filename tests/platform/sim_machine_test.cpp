@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "tests/platform/printer_retry.h"
 
 namespace tv::sim {
 namespace {
@@ -280,6 +281,7 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
     EXPECT_EQ(end.exit_code, 0);
   }
   EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINT JOB\n"
             "14:00:00.000 PRN Line one\n"
             "14:00:00.000 PRN Line \xc3\xa4\n"
             "14:00:00.000 PRN\n"
@@ -287,6 +289,29 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
             "14:00:00.000 RUN FORMAT A: /S\n"
             "14:00:00.000 RESIDENT RINGHOLD\n"
             "14:00:30.000 RESTART\n");
+}
+
+TEST(SimDevices, PrinterJobsRefusedForTheFirstTriesComeOutOnceWhole) {
+  SimMachine sim(Scenario("printer notready 3\n"));
+  Printer& printer = sim.machine().printer;
+  // A text without a job is one of its own; refused, nothing of it stays.
+  EXPECT_THROW(printer.Print("alone"), DosError);
+  printer.OpenJob();
+  printer.Print("one\r\n");
+  printer.Print("two\r\n\f");
+  EXPECT_EQ(testing::CloseRefusals(printer), 2);
+  printer.CloseJob();  // nothing open: nothing printed
+  printer.Print("alone");
+  EXPECT_EQ(sim.transcript(),
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINTER NOT READY\n"
+            "14:00:00.000 PRINT JOB\n"
+            "14:00:00.000 PRN one\n"
+            "14:00:00.000 PRN two\n"
+            "14:00:00.000 FORMFEED\n"
+            "14:00:00.000 PRINT JOB\n"
+            "14:00:00.000 PRN alone\n");
 }
 
 TEST(SimDevices, OnlyTheListedPortsExistAndOnlyTheModemPortAnswers) {

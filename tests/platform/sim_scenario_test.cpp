@@ -23,6 +23,7 @@ TEST(ScenarioParse, DocumentedExampleGivesItsTimesAndSettings) {
       "firstrun yes\n"
       "ports 1 2 3\n"
       "modem 3\n"
+      "printer notready 2\n"
       "cadence LL 2.0 4.0\n"
       "cadence XY 1 1 2 3\n"
       "at 14:00:30 ring LL 4\n"
@@ -49,6 +50,7 @@ TEST(ScenarioParse, DocumentedExampleGivesItsTimesAndSettings) {
   EXPECT_TRUE(s.firstrun);
   EXPECT_EQ(s.ports, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(s.modem_port, 3);
+  EXPECT_EQ(s.printer_refusals, 2);
   ASSERT_EQ(s.events.size(), 13u);
   EXPECT_DOUBLE_EQ(s.events[0].time, 14 * 3600.0 + 30);
   EXPECT_EQ(s.events[0].pattern, (std::vector<double>{2.0, 4.0}));
@@ -82,6 +84,7 @@ TEST(ScenarioParse, DefaultsWithoutStatements) {
   EXPECT_FALSE(s.firstrun);
   EXPECT_EQ(s.ports, (std::vector<int>{1, 2}));
   EXPECT_EQ(s.modem_port, 1);
+  EXPECT_EQ(s.printer_refusals, 0);
   ASSERT_NE(s.FindCadence("SL"), nullptr);
   EXPECT_EQ(s.FindCadence("SL")->pattern, (std::vector<double>{0.4, 0.2, 0.8, 0.2, 0.4, 4.0}));
   EXPECT_DOUBLE_EQ(s.FindCadence("SS")->Cycle(), 6.0);
@@ -161,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 busy x\n", 2, "a count of calls"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 signal KILL\n", 2, "a signal name"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 explode\n", 2, "an action"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter notready\n", 2, "a count of refused print jobs"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter notready 0\n", 2, "a count of refused print jobs"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter notready two\n", 2, "a count of refused print jobs"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter offline\n", 2, "printer ready or printer notready COUNT"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter\n", 2, "printer ready or printer notready COUNT"},
+        BadCase{"start 1996-07-04 14:00:00\nprinter ready 3\n", 2, "the end of the line"},
         BadCase{"start 1996-07-04 14:00:00\nfrobnicate\n", 2, "a statement"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 screen now\n", 2, "the end of the line"},
         BadCase{"start 1996-07-04 14:00:00\r\nat 14:05 carrier on off\r\n", 2, "the end of the line"}));
