@@ -31,9 +31,8 @@ const char* const kScheduleHeadings[5] = {
 };
 constexpr const char* kTimingHeading = "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2";
 
-// Integers go through the number form too: BASIC printed both alike.
-std::string Key(const char* key, double value) { return std::string(key) + BasicNumberText(value) + kCrLf; }
-std::string Key(const char* key, const std::string& text) { return std::string(key) + text + kCrLf; }
+std::string Key(const char* key, double value) { return ConfigurationLine(key, value); }
+std::string Key(const char* key, const std::string& text) { return ConfigurationLine(key, text); }
 
 // A cursor over the file text with BASIC's two reading statements.
 class Reader {
@@ -258,6 +257,27 @@ bool ScheduleHasNumbers(int kind) {
   return kind == kForwardingSchedule || kind == kNotifySchedule || kind == kWakeUpSchedule;
 }
 
+// Integers go through the number form too: BASIC printed both alike.
+std::string ConfigurationLine(const std::string& key, double value) {
+  return key + BasicNumberText(value) + kCrLf;
+}
+
+std::string ConfigurationLine(const std::string& key, const std::string& text) {
+  return key + text + kCrLf;
+}
+
+std::string ScheduleDayLine(const ScheduleDay& day, bool with_number) {
+  std::string line = BasicNumberText(day.on) + BasicNumberText(day.off);
+  if (with_number) line += NumberItemText(day.number);
+  return line + kCrLf;
+}
+
+std::string TimingLine(const std::array<float, 4>& row) {
+  std::string line;
+  for (float v : row) line += BasicNumberText(v);
+  return line + kCrLf;
+}
+
 void SetConfigurationDefaults(Configuration& config) { config = Configuration{}; }
 
 std::string FormatConfiguration(const Configuration& c) {
@@ -275,9 +295,7 @@ std::string FormatConfiguration(const Configuration& c) {
   for (int kind = kForwardingSchedule; kind <= kAbortSchedule; ++kind) {
     out += std::string(kScheduleHeadings[kind - 1]) + kCrLf;
     for (const ScheduleDay& day : ScheduleOfKind(c, kind)) {
-      out += BasicNumberText(day.on) + BasicNumberText(day.off);
-      if (ScheduleHasNumbers(kind)) out += NumberItemText(day.number);
-      out += kCrLf;
+      out += ScheduleDayLine(day, ScheduleHasNumbers(kind));
     }
   }
   out += Key("WAKE UP=", c.wake_up);
@@ -289,10 +307,7 @@ std::string FormatConfiguration(const Configuration& c) {
   out += Key("NOTIFY MESSAGE=", c.notify_message);
   out += Key("RING CADENCE=", c.ring_cadence);
   out += std::string(kTimingHeading) + kCrLf;
-  for (const auto& row : c.ring_timing_table) {
-    for (float v : row) out += BasicNumberText(v);
-    out += kCrLf;
-  }
+  for (const auto& row : c.ring_timing_table) out += TimingLine(row);
   out += Key("MAXIMUM NOTIFY ATTEMPTS=", c.maximum_notify_attempts);
   out += Key("MINIMUM NOTIFY ATTEMPTS=", c.minimum_notify_attempts);
   out += Key("TYPE OF DIAL=", c.type_of_dial);

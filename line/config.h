@@ -104,6 +104,15 @@ void SetConfigurationDefaults(Configuration& config);
 // The file's bytes for a record: 66 lines, CR LF.
 std::string FormatConfiguration(const Configuration& config);
 
+// Lines of the file, CR LF ended, as FormatConfiguration writes them: a key
+// and a number in the print form, or a key and a text; a day of a schedule
+// section (on and off time, then the quoted number for the sections with
+// numbers); a row of the timing section.
+std::string ConfigurationLine(const std::string& key, double value);
+std::string ConfigurationLine(const std::string& key, const std::string& text);
+std::string ScheduleDayLine(const ScheduleDay& day, bool with_number);
+std::string TimingLine(const std::array<float, 4>& row);
+
 // Reads file bytes positionally into the record. Text that ends before the
 // last value throws DosError 62 (input past end of file); nothing else about
 // the text is an error. A Ctrl-Z ends the text as DOS editors meant it.

@@ -43,6 +43,21 @@ double WaitBurstEnd(Machine& m, Modem& modem) {
   return WaitRingLine(m, modem, false, 1e18);
 }
 
+// True when a key was pressed (it is consumed).
+bool TakeKey(Machine& m) {
+  if (!m.keyboard.KeyWaiting()) return false;
+  m.keyboard.ReadKey();
+  return true;
+}
+
+// After the settle wait, the next edge to `active`; false when the call
+// stopped and no edge came in time. t is the clock at the edge.
+bool NextTestCallEdge(Machine& m, Modem& modem, bool active, double& t) {
+  m.clock.Sleep(0.1);
+  t = WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
+  return RingLineActive(m, modem) == active;
+}
+
 }  // namespace
 
 std::string PatternName(int pattern) {
@@ -123,6 +138,41 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   // the result cannot change, but the last result is refreshed.
   if (setup.reclassify) classify(call.ring1, call.pause1, call.ring2);
   return call;
+}
+
+TestCallResult TimeTestCall(Machine& m, Modem& modem, std::array<double, 4>& times) {
+  // A ring already in progress is let pass; then wait for the test call.
+  // A key leaves without changing anything.
+  while (RingLineActive(m, modem)) {
+    if (TakeKey(m)) return TestCallResult::kKeyPressed;
+    WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
+  }
+  for (;;) {
+    if (TakeKey(m)) return TestCallResult::kKeyPressed;
+    if (RingLineActive(m, modem)) break;
+    if (m.events.StopRequested()) throw LeaveMonitoring{true};
+    m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
+    // Clicks are not a way out here; drop them so that none acts on the
+    // screen afterwards.
+    m.mouse.TakeMotion();
+    for (int button = 0; button < 3; ++button) m.mouse.TakePressCount(button);
+  }
+
+  // Once the call rings only a call that stops early ends the wait for an
+  // edge; the keyboard is not read.
+  double t[5] = {m.clock.Now(), 0, 0, 0, 0};
+  for (int edge = 1; edge <= 4; ++edge) {
+    if (!NextTestCallEdge(m, modem, edge % 2 == 0, t[edge])) {
+      SendCommand(m, modem, "ATE1Q0H0");
+      return TestCallResult::kStoppedEarly;
+    }
+  }
+  // Off-hook ends the ringing of the test call; then hang up again.
+  SendCommand(m, modem, "ATH1");
+  m.clock.Sleep(2.0);
+  SendCommand(m, modem, "ATE1Q0H0");
+  for (std::size_t i = 0; i < 4; ++i) times[i] = t[i + 1] - t[i];
+  return TestCallResult::kTimed;
 }
 
 }  // namespace tv::line

@@ -55,4 +55,23 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
 // Bursts of a call of n rings of the pattern (1, 2 or 3 bursts a ring).
 inline int BurstsOfRings(int rings, int pattern) { return rings * pattern; }
 
+// Training a pattern from a test call. Once the call rings, each further
+// ring-indicator edge may take this long; a call that stops before its
+// third burst gives up after it.
+inline constexpr double kTimingEdgeTimeout = 15.0;
+
+enum class TestCallResult {
+  kTimed,         // ring 1, pause 1, ring 2, pause 2 are in the times
+  kKeyPressed,    // a key came before the call (it was read)
+  kStoppedEarly,  // the call stopped before its third burst
+};
+
+// Waits on the open modem port for a test call, letting a ring already in
+// progress pass, and times its first two bursts up to the start of the
+// third, each edge after the same settle wait the live measurement uses.
+// At the third burst the modem goes off-hook (ending the ringing) and 2 s
+// later on-hook again with echo and result codes on. A stop request ends
+// the wait with LeaveMonitoring. The port stays open.
+TestCallResult TimeTestCall(Machine& m, Modem& modem, std::array<double, 4>& times);
+
 }  // namespace tv::line

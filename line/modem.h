@@ -33,6 +33,13 @@ struct LeaveMonitoring {
   bool stop_requested = false;  // from outside, not a key
 };
 
+// How a piece of work on a modem port ended (RunOnModemPort).
+enum class PortRun {
+  kDone,
+  kPortMissing,  // the port does not exist (DosError 68)
+  kGivenUp,      // the port failed and the user gave up on it (Alt-Q, Alt-M)
+};
+
 // "COM2:1200,n,8,1,DS,CS,CD".
 std::string PortOpenText(int port);
 // 'T' for tone, 'P' for pulse (position TYPE OF DIAL of "TP").
@@ -59,5 +66,30 @@ bool RingLineActive(Machine& m, Modem& modem);
 double WaitRingLine(Machine& m, Modem& modem, bool active, double deadline);
 // Off-hook, ask for a dial tone, on-hook; true when the modem said OK.
 bool CheckDialTone(Machine& m, Modem& modem);
+
+// Opens the modem's port, runs the work and closes the port however the
+// work ends. A missing port or one given up on is no failure; a stop
+// request from outside is thrown on as LeaveMonitoring{true}, any other
+// failure as it came.
+template <class Work>
+PortRun RunOnModemPort(Machine& m, Modem& modem, Work&& work) {
+  try {
+    OpenModemPort(m, modem);
+    work();
+  } catch (const DosError& e) {
+    CloseModemPort(m, modem);
+    if (e.number() != kDeviceUnavailable) throw;
+    return PortRun::kPortMissing;
+  } catch (const LeaveMonitoring& leave) {
+    CloseModemPort(m, modem);
+    if (leave.stop_requested) throw;
+    return PortRun::kGivenUp;
+  } catch (...) {
+    CloseModemPort(m, modem);
+    throw;
+  }
+  CloseModemPort(m, modem);
+  return PortRun::kDone;
+}
 
 }  // namespace tv::line

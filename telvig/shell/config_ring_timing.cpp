@@ -1,15 +1,14 @@
 #include "telvig/shell/config_ring_timing.h"
 
-// The timing takes five ring-indicator edges of one test call: start and
-// end of burst 1, start and end of burst 2, start of burst 3, each after the
-// same 0.1 s settle wait the live measurement uses, so trained and measured
-// values compare. Once the call rings, only a call that stops early ends
-// the wait for an edge (after kTimingEdgeTimeout); the keyboard is not read.
+// The test call itself is timed by the line library (line::TimeTestCall);
+// this screen resets the modem first and tells the user about a call that
+// stopped too soon.
 //
 // A missing port is caught here, at the resume points: the end of the
 // timing (table unchanged) and, in the search, the step that goes on with
 // the next port.
 
+#include <array>
 #include <string>
 
 #include "line/config.h"
@@ -25,7 +24,6 @@
 namespace tv {
 namespace {
 
-constexpr double kSettle = 0.1;
 constexpr double kModemAnswerWindow = 5.0;
 
 void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
@@ -53,21 +51,6 @@ void ReportShortCall(Machine& m, const TelvigState& state) {
   ui::ReadKeyCode(m);
 }
 
-// True when a key was pressed (it is consumed).
-bool TakeKey(Machine& m) {
-  if (!m.keyboard.KeyWaiting()) return false;
-  m.keyboard.ReadKey();
-  return true;
-}
-
-// After the settle wait, the next edge to `active`; false when the call
-// stopped and no edge came in time. t is the clock at the edge.
-bool NextEdge(Machine& m, line::Modem& modem, bool active, double& t) {
-  m.clock.Sleep(kSettle);
-  t = line::WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
-  return line::RingLineActive(m, modem) == active;
-}
-
 // The measurement proper, on an open port; the row changes only when the
 // whole call was timed.
 void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pattern) {
@@ -76,66 +59,25 @@ void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pat
   line::SendCommand(m, modem, "ATE0Q1");
   line::DiscardModemInput(m, modem);
 
-  // A ring already in progress is let pass; then wait for the test call.
-  // A key leaves without changing anything.
-  while (line::RingLineActive(m, modem)) {
-    if (TakeKey(m)) return;
-    line::WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
-  }
-  for (;;) {
-    if (TakeKey(m)) return;
-    if (line::RingLineActive(m, modem)) break;
-    if (m.events.StopRequested()) throw ui::StopRequest{};
-    m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
-    // Clicks are not a way out here; drop them so that none acts on the
-    // menu afterwards.
-    m.mouse.TakeMotion();
-    for (int button = 0; button < 3; ++button) m.mouse.TakePressCount(button);
-  }
-
-  double t[5] = {m.clock.Now(), 0, 0, 0, 0};
-  bool complete = true;
-  for (int edge = 1; edge <= 4 && complete; ++edge) {
-    complete = NextEdge(m, modem, edge % 2 == 0, t[edge]);
-  }
-  if (!complete) {
-    line::SendCommand(m, modem, "ATE1Q0H0");
-    line::CloseModemPort(m, modem);
-    ReportShortCall(m, state);
-    return;
-  }
-
-  // Off-hook ends the ringing of the test call; then hang up again.
-  line::SendCommand(m, modem, "ATH1");
-  m.clock.Sleep(2.0);
-  line::SendCommand(m, modem, "ATE1Q0H0");
+  std::array<double, 4> times{};
+  const line::TestCallResult result = line::TimeTestCall(m, modem, times);
   line::CloseModemPort(m, modem);
+  if (result == line::TestCallResult::kStoppedEarly) ReportShortCall(m, state);
+  if (result != line::TestCallResult::kTimed) return;
 
   auto& row = state.config.ring_timing_table[static_cast<std::size_t>(pattern - 1)];
-  for (int i = 0; i < 4; ++i) row[static_cast<std::size_t>(i)] = static_cast<float>(t[i + 1] - t[i]);
+  for (std::size_t i = 0; i < 4; ++i) row[i] = static_cast<float>(times[i]);
 }
 
-// Runs the work on the modem's port, opened first, and closes the port
-// however the work ends. A missing port calls port_missing and is no
-// failure; neither is a port the user gave up on, unless the program is
-// asked to end.
+// Runs the work on the modem's port (line::RunOnModemPort); a missing port
+// calls port_missing. A stop request ends the program's screens.
 template <typename Work, typename PortMissing>
 void OnModemPort(Machine& m, line::Modem& modem, Work&& work, PortMissing&& port_missing) {
   try {
-    line::OpenModemPort(m, modem);
-    work();
-  } catch (const DosError& e) {
-    line::CloseModemPort(m, modem);
-    if (e.number() != kDeviceUnavailable) throw;
-    port_missing();
-  } catch (const line::LeaveMonitoring& leave) {
-    line::CloseModemPort(m, modem);
-    if (leave.stop_requested) throw ui::StopRequest{};
-  } catch (...) {
-    line::CloseModemPort(m, modem);
-    throw;
+    if (line::RunOnModemPort(m, modem, work) == line::PortRun::kPortMissing) port_missing();
+  } catch (const line::LeaveMonitoring&) {
+    throw ui::StopRequest{};
   }
-  line::CloseModemPort(m, modem);
 }
 
 }  // namespace

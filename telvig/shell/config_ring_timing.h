@@ -9,11 +9,6 @@ namespace tv {
 
 struct TelvigState;
 
-// Seconds each further ring-indicator edge of the test call may take once
-// the first burst has started; a call that stops before the third burst
-// gives up after this and stores nothing.
-inline constexpr double kTimingEdgeTimeout = 15.0;
-
 // Times a test call on the modem line for pattern 1 (LL), 2 (SS) or 3 (SL)
 // and replaces that row of the ring timing table in memory. A key before
 // the call rings, a call that stops too soon, or a missing COM port (its

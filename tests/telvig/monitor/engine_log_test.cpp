@@ -9,6 +9,7 @@
 
 #include "tests/telvig/monitor/engine_harness.h"
 #include "telvig/monitor/call_log.h"
+#include "tests/support/forwarding_files.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -240,33 +241,15 @@ TEST_F(CallLogTest, LogNamesThatAreNotALogAreRefused) {
 
 // Files whose appends find no room between two times, as a full disk:
 // everything else is the simulated machine's own files.
-struct FullDisk : Files {
-  Files& real;
+struct FullDisk : test::ForwardingFiles {
   Clock& clock;
   double from, until;
-  FullDisk(Files& f, Clock& c, double a, double b) : real(f), clock(c), from(a), until(b) {}
-  std::string Resolve(const std::string& n) override { return real.Resolve(n); }
-  bool Exists(const std::string& n) override { return real.Exists(n); }
-  FileKind KindOf(const std::string& n) override { return real.KindOf(n); }
-  bool SameFile(const std::string& a, const std::string& b) override { return real.SameFile(a, b); }
-  std::string Read(const std::string& n) override { return real.Read(n); }
-  std::string ReadAtMost(const std::string& n, std::size_t max) override { return real.ReadAtMost(n, max); }
-  void Write(const std::string& n, const std::string& b) override { real.Write(n, b); }
-  void ReplaceFile(const std::string& n, const std::string& b) override { real.ReplaceFile(n, b); }
+  FullDisk(Files& f, Clock& c, double a, double b) : ForwardingFiles(f), clock(c), from(a), until(b) {}
   void Append(const std::string& n, const std::string& b) override {
     const double now = clock.Now();
     if (now >= from && now < until) throw DosError(kDiskFull, 9103, n + ": No space left on device");
-    real.Append(n, b);
+    ForwardingFiles::Append(n, b);
   }
-  void Delete(const std::string& p) override { real.Delete(p); }
-  void DeleteFile(const std::string& n) override { real.DeleteFile(n); }
-  void Rename(const std::string& a, const std::string& b) override { real.Rename(a, b); }
-  void Copy(const std::string& a, const std::string& b) override { real.Copy(a, b); }
-  FileStamp LastWritten(const std::string& n) override { return real.LastWritten(n); }
-  std::vector<std::string> Find(const std::string& p) override { return real.Find(p); }
-  std::string OwnProgramPath() override { return real.OwnProgramPath(); }
-  int ProgramAttributes() override { return real.ProgramAttributes(); }
-  void SetProgramAttributes(int a) override { real.SetProgramAttributes(a); }
 };
 
 // A full disk does not end monitoring: the calls meanwhile are not logged
