@@ -26,6 +26,7 @@
 #include <string>
 
 #include "line/schedules.h"
+#include "platform/basic_numbers.h"
 
 namespace tv {
 
@@ -129,20 +130,5 @@ void ReadConfiguration(Files& files, const std::string& file_name, Configuration
 // leaves the old file whole). Failures throw DosError with the write's
 // number (61 disk full, 70 ...) and kPlaceWriteConfiguration.
 void WriteConfiguration(Files& files, const std::string& file_name, const Configuration& config);
-
-// BASIC's print form of a single-precision number: sign place (blank or
-// "-"), up to 7 significant digits, no leading zero before the point, no
-// point for whole numbers, exponent form when fixed needs more than 7
-// digits, and one trailing blank. 1 -> " 1 ", -1 -> "-1 ", 0.1 -> " .1 ".
-std::string BasicNumberText(double value);
-
-// BASIC's number scan (VAL): leading blanks skipped, a sign, digits, a point
-// and an exponent (E or D) read, stopping at any other character; nothing
-// readable gives 0. The result is limited to the single-precision range.
-double BasicNumberValue(const std::string& text);
-
-// Rounding to a 16-bit integer as BASIC stores it: to nearest, halves to the
-// even neighbour, limited to -32768..32767.
-int BasicRoundToInteger(double value);
 
 }  // namespace tv

@@ -6,6 +6,13 @@
 //
 // With an untrained home pattern the window is about a day; then a key
 // typed during the gap ends the call, so Alt-Q is not stuck behind it.
+//
+// The edges come from the modem's ring source: the ring-indicator line, or
+// the modem's cadence reports, whose edges carry their own times (a burst
+// start reported only with its end lies that burst's length back). What
+// follows the edges is the same for both. Caller-ID text that comes during
+// the call is read only when the call ends (or is taken), so reading it
+// never shifts an edge.
 
 #include "line/measure.h"
 
@@ -25,22 +32,32 @@ struct Gap {
   double end = 0;      // when the wait ended
 };
 
-Gap WaitForBurst(Machine& m, Modem& modem, double window) {
+// `late`: how long after the end of the last burst it was seen (a reported
+// edge can be seen after the settle wait that the ring line has before it);
+// the window counts from the edge all the same.
+Gap WaitForBurst(Machine& m, Modem& modem, double window, double late) {
   m.clock.Sleep(0.1);
-  const double deadline = m.clock.Now() + window;
+  const double deadline = m.clock.Now() - late + window;
   const bool keys_end_it = window > kLongWindow;
   for (;;) {
     const double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
-    const double at = WaitRingLine(m, modem, true, slice_end);
-    if (RingLineActive(m, modem)) return {true, at};
-    if (at >= deadline || m.clock.Now() >= deadline) return {false, at};
+    if (const std::optional<double> at = NextRingEdge(m, modem, true, slice_end)) return {true, *at};
+    const double at = m.clock.Now();
+    if (at >= deadline) return {false, at};
     if (keys_end_it && m.keyboard.KeyWaiting()) return {false, at};
   }
 }
 
-double WaitBurstEnd(Machine& m, Modem& modem) {
+struct BurstEnd {
+  double time = 0;
+  double late = 0;  // seen this long after it (0 for the ring line)
+};
+
+BurstEnd WaitBurstEnd(Machine& m, Modem& modem) {
   m.clock.Sleep(0.1);
-  return WaitRingLine(m, modem, false, 1e18);
+  const double end = *NextRingEdge(m, modem, false, 1e18);
+  const double late = modem.ring_source == RingSource::kReports ? std::max(0.0, m.clock.Now() - end) : 0.0;
+  return {end, late};
 }
 
 // True when a key was pressed (it is consumed).
@@ -54,8 +71,9 @@ bool TakeKey(Machine& m) {
 // stopped and no edge came in time. t is the clock at the edge.
 bool NextTestCallEdge(Machine& m, Modem& modem, bool active, double& t) {
   m.clock.Sleep(0.1);
-  t = WaitRingLine(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
-  return RingLineActive(m, modem) == active;
+  const std::optional<double> edge = NextRingEdge(m, modem, active, m.clock.Now() + kTimingEdgeTimeout);
+  if (edge) t = *edge;
+  return edge.has_value();
 }
 
 }  // namespace
@@ -103,55 +121,75 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     call.pattern = ClassifyRing(setup.last_result, setup.table, setup.fallback, r1, p1, r2);
   };
 
-  const double start1 = m.clock.Now();
+  const double start1 = RingStartTime(m, modem);
+  // Text from before the call (results, an old packet) is not this call's.
+  ReadModemReports(m, modem);
+  TakeCallerId(modem.reports, start1);
+  const auto caller_id = [&] {
+    ReadModemReports(m, modem);
+    call.caller = TakeCallerId(modem.reports, start1);
+  };
   call.ring_count = 1;
-  const double end1 = WaitBurstEnd(m, modem);
+  const BurstEnd burst1 = WaitBurstEnd(m, modem);
+  const double end1 = burst1.time;
   call.ring1 = end1 - start1;
   if (setup.after_first_burst && !setup.after_first_burst(call)) {
     call.taken = true;
+    caller_id();
     return call;
   }
 
-  Gap gap = WaitForBurst(m, modem, setup.window);
+  Gap gap = WaitForBurst(m, modem, setup.window, burst1.late);
   const double start2 = gap.end;
   if (!gap.burst) {
     if (setup.reclassify || call.pattern == 0) classify(call.ring1, start2 - end1, 0);
     call.pause1 = start2 - end1;
+    caller_id();
     return call;
   }
   call.ring_count = 2;
-  const double end2 = WaitBurstEnd(m, modem);
+  BurstEnd last = WaitBurstEnd(m, modem);
   call.pause1 = start2 - end1;
-  call.ring2 = end2 - start2;
+  call.ring2 = last.time - start2;
   classify(call.ring1, call.pause1, call.ring2);
+  caller_id();  // it came between the first two rings
   if (setup.after_second_burst && !setup.after_second_burst(call)) {
     call.taken = true;
     return call;
   }
   for (;;) {
-    gap = WaitForBurst(m, modem, setup.window);
+    gap = WaitForBurst(m, modem, setup.window, last.late);
     if (!gap.burst) break;
     ++call.ring_count;
-    WaitBurstEnd(m, modem);
+    last = WaitBurstEnd(m, modem);
   }
   // Classified again from the same values when ring-switch entries exist:
   // the result cannot change, but the last result is refreshed.
   if (setup.reclassify) classify(call.ring1, call.pause1, call.ring2);
+  // A packet late for burst 2 (an SS or SL ring's second burst comes
+  // before the silence that carries it) is still this call's.
+  if (!call.caller.known()) caller_id();
   return call;
 }
 
 TestCallResult TimeTestCall(Machine& m, Modem& modem, std::array<double, 4>& times) {
   // A ring already in progress is let pass; then wait for the test call.
   // A key leaves without changing anything.
+  const double listening = m.clock.Now();
   while (RingLineActive(m, modem)) {
     if (TakeKey(m)) return TestCallResult::kKeyPressed;
     WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
   }
   for (;;) {
     if (TakeKey(m)) return TestCallResult::kKeyPressed;
-    if (RingLineActive(m, modem)) break;
+    if (RingLineActive(m, modem)) {
+      if (RingStartTime(m, modem) >= listening) break;
+      // A burst the modem reported only as it ended began before: let it pass too.
+      WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
+      continue;
+    }
     if (m.events.StopRequested()) throw LeaveMonitoring{true};
-    m.events.WaitInput(m.clock.Now() + 60.0, modem.port);
+    WaitInputOrRing(m, modem, m.clock.Now() + 60.0);
     // Clicks are not a way out here; drop them so that none acts on the
     // screen afterwards.
     m.mouse.TakeMotion();
@@ -160,7 +198,7 @@ TestCallResult TimeTestCall(Machine& m, Modem& modem, std::array<double, 4>& tim
 
   // Once the call rings only a call that stops early ends the wait for an
   // edge; the keyboard is not read.
-  double t[5] = {m.clock.Now(), 0, 0, 0, 0};
+  double t[5] = {RingStartTime(m, modem), 0, 0, 0, 0};
   for (int edge = 1; edge <= 4; ++edge) {
     if (!NextTestCallEdge(m, modem, edge % 2 == 0, t[edge])) {
       SendCommand(m, modem, "ATE1Q0H0");

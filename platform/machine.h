@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -26,6 +27,9 @@ class Events {
   // the clock reaches `deadline`, whichever comes first. It may return early;
   // callers look again at what they wait for. The screen is presented first.
   virtual void WaitInput(double deadline, int ring_port) = 0;
+  // The same wait for a port whose ringing is read from the modem's text:
+  // it also returns when text is waiting on text_port (it reads none).
+  virtual void WaitInputOrText(double deadline, int text_port) = 0;
   // True once the user asked the program to end from outside (SIGTERM,
   // SIGHUP, SIGINT on Linux; "signal" in a scenario). WaitInput returns at
   // once while it is set.
@@ -46,6 +50,9 @@ struct Machine {
   Resident& resident;
   Restart& restart;
   Events& events;
+  // Commands run beside the program (TELVIGIL_ON_EVENT); nullptr on a
+  // machine that runs none.
+  Background* background = nullptr;
 };
 
 // A program's main: the machine and the DOS command tail (the arguments

@@ -9,13 +9,14 @@
 
 namespace tv {
 
-// Why a port's status lines could not be read (they then read all off).
-enum class LinesProblem { kNone, kCannotOpen, kNoStatusLines };
-
 struct ModemLines {
   bool ring = false;     // ring indicator (status bit 40h)
   bool carrier = false;  // carrier detect (status bit 80h)
-  LinesProblem problem = LinesProblem::kNone;
+  // The device has no modem-status lines at all (a pseudo-terminal, many USB
+  // modems): ring and carrier then never read on.
+  bool unavailable = false;
+  // The port's device cannot be opened (missing, not allowed): all off.
+  bool cannot_open = false;
 };
 
 class Ports {
@@ -33,11 +34,15 @@ class Ports {
   // Everything received and not yet read (may be empty; never blocks).
   virtual std::string ReadWaiting(int port) = 0;
   // BIOS port status of port 1-4; a port whose status lines cannot be read
-  // reads all off, with the reason in `problem`.
+  // reads all off, with the reason (unavailable, cannot_open).
   virtual ModemLines Status(int port) = 0;
   // Blocks until the ring indicator of the port is `active`, or the clock
   // passes `deadline` (continuing seconds). Returns the clock at that moment.
   virtual double WaitRing(int port, bool active, double deadline) = 0;
+  // Blocks until received text is waiting on the open port (true) or the
+  // clock passes `deadline` (false); reads nothing. A deadline already past
+  // only looks.
+  virtual bool WaitText(int port, double deadline) = 0;
 };
 
 // "COM2:1200,n,8,1,DS,CS,CD" -> 2; 0 when the text names no COM port.
@@ -52,6 +57,8 @@ class SimLine {
   virtual ~SimLine() = default;
   virtual void Write(const std::string& bytes) = 0;
   virtual std::string ReadWaiting() = 0;
+  // Text could be read now (reads none).
+  virtual bool TextWaiting() = 0;
   virtual ModemLines Status() = 0;
   // Continuing time of the next change of the line's status lines or of the
   // modem's output; a large value when nothing is scheduled.

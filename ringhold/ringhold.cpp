@@ -46,9 +46,9 @@ void ShowArgumentError(Screen& screen, ArgumentError error) {
   for (const char* line : kUsage) screen.DosPrint(std::string(line) + "\r\n", kUsageColour);
 }
 
-std::string UnwatchableText(int port, LinesProblem problem) {
-  if (problem == LinesProblem::kNone) return {};
-  const std::string why = problem == LinesProblem::kNoStatusLines
+std::string UnwatchableText(int port, const ModemLines& lines) {
+  if (!lines.unavailable && !lines.cannot_open) return {};
+  const std::string why = lines.unavailable
                               ? "the device has no modem-status lines, so no carrier can be seen"
                               : "the port cannot be opened";
   return "Ringhold cannot watch COM" + std::to_string(port) + ": " + why + "; nothing installed";
@@ -62,7 +62,7 @@ int RunRinghold(Machine& machine, const std::string& command_tail) {
   }
   // A port whose carrier cannot be read would read as "no carrier" and
   // restart the machine in the middle of a call: refused like a bad port.
-  const std::string unwatchable = UnwatchableText(line.port, machine.ports.Status(line.port).problem);
+  const std::string unwatchable = UnwatchableText(line.port, machine.ports.Status(line.port));
   if (!unwatchable.empty()) {
     machine.screen.DosPrint(unwatchable + "\r\n", kCurrentColour);
     return kExitUsage;

@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "scripto/scripto.h"
+#include "ui/fatal_screen.h"
 #include "ui/input.h"
 #include "ui/windows.h"
 
@@ -42,34 +43,25 @@ void PrintRecord(ScriptoState& st, const std::vector<std::string>& lines, const 
 
 std::vector<std::string> EmitTextRecord(ScriptoState& st, int mode, const std::string& trailer) {
   ui::ClearWindow(st.tk, st.window);
-  const std::string header = ReadTextItem(st.store);
+  const std::string header = st.store.Next();
   RecordPlacement& p = st.placement;
-  p = ParseRecordHeader(header);
+  p = ui::ParseRecordHeader(header);
   std::vector<std::string> lines;
-  if (mode < 0) {
-    for (int i = 0; i < p.cc; ++i) lines.push_back(ReadTextItem(st.store));
-    return lines;
-  }
-  if (p.aa < kOutputRecord) {
-    const int spacing = p.dd < 1 ? 1 : p.dd;  // a spacing of 0 would stay on one row for ever
-    for (int i = 0; i < p.cc; ++i) {
-      lines.push_back(ReadTextItem(st.store));
-      if (mode != 1) continue;
-      const int row = p.aa + i * spacing;
-      if (p.bb == -1) {
-        ui::WindowCentre(st.tk, st.window, row, lines.back());
-      } else {
-        ui::WindowPrint(st.tk, st.window, row, p.bb, lines.back());
-      }
+  if (mode < 0) return st.store.NextLines(p.count);
+  if (p.top < kOutputRecord) {
+    lines = st.store.NextLines(p.count);
+    if (mode == 1) {
+      p = ui::ShowRecordLines(st.tk, st.window, p, lines);
+    } else if (p.column == -1) {
+      p.column = 40;
     }
-    if (p.bb == -1) p.bb = 40;
     return lines;
   }
-  if (p.aa > kOutputRecord) return lines;
+  if (p.top > kOutputRecord) return lines;
   st.output_name = mode == 1 ? kPrinter : OutputFileName(header);
   // Every line is read before anything is written: a store that ends early
   // leaves the old file alone.
-  for (int i = 0; i < p.cc; ++i) lines.push_back(ReadTextItem(st.store));
+  lines = st.store.NextLines(p.count);
   if (mode == 1) {
     PrintRecord(st, lines, trailer);
   } else {
@@ -129,25 +121,7 @@ void ReplaceFile(ScriptoState& st, const std::string& name, const std::string& b
 }
 
 void ShowFatalError(ScriptoState& st, int number, int place) {
-  Machine& m = st.m;
-  const double tick = 1 / 18.2;
-  m.speaker.Tone(100, tick);
-  ui::ClearWindow(st.tk, st.window);
-  m.speaker.Tone(100, tick);
-  ui::WindowCentre(st.tk, st.window, 6, "An unrecoverable error has been detected with SCRIPTO.");
-  if (number > 100) {
-    ui::WindowPrint(st.tk, st.window, 8, 3, "   This error seems to be a compatibility problem between some part of your");
-    ui::WindowPrint(st.tk, st.window, 9, 3, "system and the compiler used make SCRIPTO executable.");
-  } else {
-    ui::WindowCentre(st.tk, st.window, 8, "This error appears to be a problem with SCRIPTO and not your system.");
-  }
-  // Numbers as BASIC's STR$ gives them: a blank for the sign.
-  const auto str = [](int n) { return (n < 0 ? "" : " ") + std::to_string(n); };
-  ui::WindowPrint(st.tk, st.window, 11, 3,
-                  "   Please report that an error" + str(number) + " occurred in SCRIPTO at address" + str(place) + " to");
-  ui::WindowPrint(st.tk, st.window, 13, 3, "   the people who gave you this copy of Telvigil<tm>, with the page you");
-  ui::WindowPrint(st.tk, st.window, 15, 3, "   were on and the buttons you chose before it happened.");
-  while (!m.keyboard.KeyWaiting()) ui::WaitForInput(m);
+  ui::ShowFatalErrorScreen(st.tk, st.window, "SCRIPTO", number, place, "");
 }
 
 }  // namespace tv::scripto

@@ -21,7 +21,7 @@ int Choose(ScriptoState& st) {
   return k;
 }
 
-int PlacementRow(const RecordPlacement& p, int extra) { return p.dd * p.cc + p.aa + extra; }
+int PlacementRow(const RecordPlacement& p, int extra) { return p.EndRow() + extra; }
 
 // Four choices at window column 15 beside buttons at rows 7, 10, 13, 16;
 // the first three set the answer, the last one quits (false).

@@ -11,12 +11,12 @@ namespace {
 
 const char* const kHeading = "        T E L V I G I L   SCRIPTO Instructions   TV.BAT";
 
-void Add(TextStore& store, std::initializer_list<const char*> items) {
-  for (const char* item : items) store.items.emplace_back(item);
+void Add(std::vector<std::string>& store, std::initializer_list<const char*> items) {
+  for (const char* item : items) store.emplace_back(item);
 }
 
 // Steps (1)-(3) of every schedule document.
-void AddFirstSteps(TextStore& store) {
+void AddFirstSteps(std::vector<std::string>& store) {
   Add(store, {"     (1) Run SETUPWZ, the Telvigil<tm> set-up program.",
               "     (2) You MUST set the Telvigil<tm> to automatically abort. ",
               "         So when SETUPWZ asks about this answer `Y' or click the `Yes' box.",
@@ -25,7 +25,7 @@ void AddFirstSteps(TextStore& store) {
 
 // Steps (4)-(13): the morning schedule, then the afternoon one, which ends
 // when the schedule after it begins.
-void AddMorningAfternoonSteps(TextStore& store, const char* afternoon_end) {
+void AddMorningAfternoonSteps(std::vector<std::string>& store, const char* afternoon_end) {
   Add(store, {"     (4) Set the `End Time' to the time the afternoon schedule should begin.",
               "     (5) If needed select `Sat & Sun' and set its `End Time' as well.",
               "     (6) Finish SETUPWZ, setting notify, forwarding and so on as you want.",
@@ -42,7 +42,7 @@ void AddMorningAfternoonSteps(TextStore& store, const char* afternoon_end) {
 }
 
 // The first eight lines of both schedule batch files.
-void AddMorningAfternoonBatch(TextStore& store) {
+void AddMorningAfternoonBatch(std::vector<std::string>& store) {
   Add(store, {"@ECHO OFF", "ECHO OFF", ":am", "TELVIG /C:AM.CFG /G:M", "IF ERRORLEVEL=255 GOTO pm", "GOTO quit", ":pm",
               "TELVIG /C:PM.CFG /G:M"});
 }
@@ -50,7 +50,7 @@ void AddMorningAfternoonBatch(TextStore& store) {
 }  // namespace
 
 TextStore ScriptoTextStore() {
-  TextStore store;
+  std::vector<std::string> store;
   // 1: introduction.
   Add(store, {"03030503",
               "    This program will assist you in producing an effective BATch file by",
@@ -267,7 +267,7 @@ TextStore ScriptoTextStore() {
               "schedule, and TV.BAT switches between them automatically at 12:01 a.m.",
               "All you have to do is type TV at the DOS prompt and press Enter; the",
               "rest happens by itself."});
-  return store;
+  return TextStore(std::move(store), kPlaceStoreRead);
 }
 
 }  // namespace tv::scripto

@@ -4,44 +4,12 @@
 #include "ui/windows.h"
 
 namespace tv::setupwz {
-namespace {
-
-int Field(const std::string& header, std::size_t at) {
-  const std::string text = header.substr(std::min(at, header.size()), 2);
-  try {
-    return std::stoi(text);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-}  // namespace
-
-const std::string& TextStore::Next() {
-  if (next_ >= items_.size()) {
-    throw DosError(kInputPastEnd, kPlaceTextStore, "page texts read past their end");
-  }
-  return items_[next_++];
-}
-
-RecordPlacement TextStore::NextHeader() {
-  const std::string& header = Next();
-  return RecordPlacement{Field(header, 0), Field(header, 2), Field(header, 4), Field(header, 6)};
-}
 
 RecordPlacement ShowTextRecord(ui::Toolkit& tk, int window, TextStore& store, int show) {
   ui::ClearWindow(tk, window);
   RecordPlacement p = store.NextHeader();
-  for (int i = 0; i < p.count; ++i) {
-    const std::string& line = store.Next();
-    if (show != 1) continue;
-    const int row = p.top + i * p.spacing;
-    if (p.column == -1) {
-      ui::WindowCentre(tk, window, row, line);
-    } else {
-      ui::WindowPrint(tk, window, row, p.column, line);
-    }
-  }
+  const std::vector<std::string> lines = store.NextLines(p.count);
+  if (show == 1) return ui::ShowRecordLines(tk, window, p, lines);
   if (p.column == -1) p.column = 40;
   return p;
 }
@@ -50,8 +18,7 @@ RecordPlacement PrintTextRecord(ui::Toolkit& tk, int window, TextStore& store, i
                                 std::string& out) {
   ui::ClearWindow(tk, window);
   const RecordPlacement p = store.NextHeader();
-  for (int k = 0; k < p.count; ++k) {
-    const std::string& line = store.Next();
+  for (const std::string& line : store.NextLines(p.count)) {
     if (print == 1) out += line + "\r\n";
   }
   return p;

@@ -1,11 +1,11 @@
 #pragma once
-// The page texts of SETUPWZ: one ordered store of text items, read strictly
-// front to back. Each record is a header item ("ttcccnss": top, column,
-// count, spacing, two decimal places each) and `count` line items.
+// The page texts of SETUPWZ (the store itself is the toolkit's TextStore).
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "ui/text_store.h"
 
 namespace tv::ui {
 struct Toolkit;
@@ -18,28 +18,11 @@ inline constexpr int kPlaceTextStore = 5101;
 
 inline constexpr int kTextRecords = 33;
 
-struct RecordPlacement {
-  int top = 0;
-  int column = 0;  // 40 after a centred record
-  int count = 0;
-  int spacing = 0;
-  // The row right under the record's text.
-  int EndRow() const { return top + count * spacing; }
-};
+using ui::RecordPlacement;
+using ui::TextStore;
 
-class TextStore {
- public:
-  explicit TextStore(std::vector<std::string> items) : items_(std::move(items)) {}
-  // The next item; past the end throws DosError 62.
-  const std::string& Next();
-  // Reads a header item into the placement (column -1 stays -1 here).
-  RecordPlacement NextHeader();
-  std::size_t position() const { return next_; }
-
- private:
-  std::vector<std::string> items_;
-  std::size_t next_ = 0;
-};
+// A store of the items that fails at kPlaceTextStore when read past its end.
+inline TextStore MakeTextStore(std::vector<std::string> items) { return TextStore(std::move(items), kPlaceTextStore); }
 
 // The program's own 33 records, in order.
 std::vector<std::string> SetupwzTextItems();

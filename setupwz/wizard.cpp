@@ -11,6 +11,7 @@
 
 #include "platform/speaker.h"
 #include "setupwz/wizard.h"
+#include "ui/fatal_screen.h"
 #include "ui/input.h"
 #include "ui/video.h"
 #include "ui/windows.h"
@@ -22,36 +23,9 @@ namespace {
 constexpr int kErrorOutOfMemory = 7;
 constexpr int kErrorInternal = 51;
 
-// STR$ of a whole number: a blank for the sign of a non-negative one.
-std::string NumberString(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
-
-void WaitForKeyWaiting(Machine& m) {
-  while (!m.keyboard.KeyWaiting() && !m.events.StopRequested()) {
-    m.events.WaitInput(m.clock.Now() + 60.0, 0);
-  }
-}
-
 int FatalErrorScreen(WizardState& s, int number, int place) {
-  Machine& m = s.m;
-  Sound(m.speaker, 100, 1);
-  ui::ClearWindow(s.tk, s.window);
-  Sound(m.speaker, 100, 1);
-  ui::WindowCentre(s.tk, s.window, 6, "An unrecoverable error has been detected with SETUPWZ.");
-  if (number > 100) {
-    ui::WindowPrint(s.tk, s.window, 8, 3,
-                    "   This error seems to be a compatibility problem between some part of your");
-    ui::WindowPrint(s.tk, s.window, 9, 3, "system and the compiler used make SETUPWZ executable.");
-  } else {
-    ui::WindowCentre(s.tk, s.window, 8,
-                     "This error appears to be a problem with SETUPWZ and not your system.");
-  }
-  ui::WindowPrint(s.tk, s.window, 11, 3,
-                  "   Please report that an error" + NumberString(number) +
-                      " occurred in SETUPWZ at address" + NumberString(place) + " to");
-  ui::WindowCentre(s.tk, s.window, 13, "the Telvigil maintainers through the project's issue tracker,");
-  ui::WindowCentre(s.tk, s.window, 15, "with the page you were on and the choices you made there.");
-  ui::WindowCentre(s.tk, s.window, 19, "Hint: Use the Configuration Menu from Telvigil<tm> instead!");
-  WaitForKeyWaiting(m);
+  ui::ShowFatalErrorScreen(s.tk, s.window, "SETUPWZ", number, place,
+                           "Hint: Use the Configuration Menu from Telvigil<tm> instead!");
   RestoreDosScreen(s);
   return 255;
 }

@@ -64,7 +64,7 @@ inline constexpr int kFieldColour = 7 + 1 * 16;  // ColorAttr(7, 1)
 
 struct WizardState {
   WizardState(Machine& machine, std::vector<std::string> text_items)
-      : m(machine), tk(machine), store(std::move(text_items)) {}
+      : m(machine), tk(machine), store(MakeTextStore(std::move(text_items))) {}
   Machine& m;
   ui::Toolkit tk;
   TextStore store;

@@ -2,6 +2,8 @@
 
 #include "telvig/telvig_state.h"
 
+#include <cctype>
+
 namespace tv {
 
 void CloseAllFiles(Machine& machine) {
@@ -15,6 +17,31 @@ void EndWithCode(Machine& machine, TelvigState& state, int code) {
   CloseAllFiles(machine);
   machine.screen.RestoreDosScreen();
   throw TelvigExit{code};
+}
+
+LineSettings ReadLineSettings(const std::function<const char*(const char*)>& lookup,
+                              std::vector<std::string>& problems) {
+  LineSettings settings;
+  const auto value = [&](const char* name) {
+    const char* text = lookup(name);
+    return std::string(text != nullptr ? text : "");
+  };
+  const std::string source = value("TELVIGIL_RING_SOURCE");
+  if (const auto parsed = line::ParseRingSourceSetting(source)) {
+    settings.ring_source = *parsed;
+  } else {
+    problems.push_back("TELVIGIL_RING_SOURCE=" + source + ": expected auto, line or report; auto is used");
+  }
+  std::string caller_id;
+  for (char c : value("TELVIGIL_CALLER_ID")) caller_id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (caller_id == "on" || caller_id == "log") {
+    settings.caller_id = true;
+    settings.caller_id_in_log = caller_id == "log";
+  } else if (!caller_id.empty() && caller_id != "off") {
+    problems.push_back("TELVIGIL_CALLER_ID=" + value("TELVIGIL_CALLER_ID") + ": expected on, log or off; off is used");
+  }
+  settings.on_event = SplitArguments(value("TELVIGIL_ON_EVENT"));
+  return settings;
 }
 
 }  // namespace tv

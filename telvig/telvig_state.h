@@ -15,11 +15,13 @@
 //     failure leaves reaches RunTelvig. Everything else reaches RunTelvig,
 //     which prints the fatal report and ends with exit code 1.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "line/config.h"
+#include "line/modem.h"
 
 namespace tv {
 
@@ -50,8 +52,27 @@ struct AutoAbortFlags {
   }
 };
 
+// Settings beyond the DOS program, from the environment: where the ring
+// edges come from, caller ID, the command run for each event. Unset, they
+// change nothing.
+struct LineSettings {
+  line::RingSourceSetting ring_source = line::RingSourceSetting::kAuto;  // TELVIGIL_RING_SOURCE
+  // TELVIGIL_CALLER_ID=on or log: result codes stay on while monitoring, so
+  // that the modem's caller-ID lines come through; log: the call log gets
+  // the caller ID after the line's usual text.
+  bool caller_id = false;
+  bool caller_id_in_log = false;
+  std::vector<std::string> on_event;  // TELVIGIL_ON_EVENT, split at blanks
+};
+
+// Reads the settings through `lookup` (getenv, or a test's table); each
+// value it cannot use is named in `problems` and leaves the default.
+LineSettings ReadLineSettings(const std::function<const char*(const char*)>& lookup,
+                              std::vector<std::string>& problems);
+
 struct TelvigState {
   Configuration config;
+  LineSettings line_settings;
   std::string configuration_file_name = kDefaultConfigurationFileName;
   // The wake-up call's dial tail (not part of the file).
   std::string wake_up_dial_tail = kWakeUpDialTail;

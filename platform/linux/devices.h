@@ -171,6 +171,7 @@ class LinuxEvents : public Events {
   LinuxEvents(Clock& clock, TerminalScreen& screen, LinuxInput& input, LinuxPorts& ports)
       : clock_(clock), screen_(screen), input_(input), ports_(ports) {}
   void WaitInput(double deadline, int ring_port) override;
+  void WaitInputOrText(double deadline, int text_port) override;
   bool StopRequested() override;
 
  private:
@@ -206,6 +207,7 @@ class LinuxPorts : public Ports {
   std::string ReadWaiting(int port) override;
   ModemLines Status(int port) override;
   double WaitRing(int port, bool active, double deadline) override;
+  bool WaitText(int port, double deadline) override;
 
   // The device a port uses ("" for a simulated line).
   std::string DeviceOf(int port) const;
@@ -333,8 +335,7 @@ class LinuxRestart : public Restart {
   void ColdRestart() override;
 };
 
-// "lp -d x" -> {"lp", "-d", "x"}.
-std::vector<std::string> SplitArguments(const std::string& text);
+using tv::SplitArguments;
 // fork/exec with an argument vector; stdin from `input` when not null,
 // stdout/stderr to /dev/null when `quiet`. Returns the exit status (128 +
 // signal when killed), -1 when it could not start.

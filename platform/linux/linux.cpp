@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/background.h"
 #include "platform/linux/devices.h"
 #include "platform/linux/terminal.h"
 #include "platform/posix_files.h"
@@ -312,6 +313,20 @@ void LinuxEvents::WaitInput(double deadline, int ring_port) {
   }
 }
 
+void LinuxEvents::WaitInputOrText(double deadline, int text_port) {
+  // The terminal and the port are two descriptors; the port is looked at
+  // between slices of the terminal wait, as often as an idle ring poll.
+  constexpr double kTextLook = 0.04;
+  for (;;) {
+    if (ports_.WaitText(text_port, 0)) return;
+    const double now = clock_.Now();
+    if (now >= deadline) return;
+    const double until = std::min(deadline, now + kTextLook);
+    WaitInput(until, 0);
+    if (signals::StopRequested() || input_.HasKey() || clock_.Now() < until) return;
+  }
+}
+
 bool LinuxEvents::StopRequested() { return signals::StopRequested(); }
 
 // ---- speaker ----------------------------------------------------------------
@@ -366,7 +381,7 @@ struct LinuxMachine::Impl {
         commands(&screen),
         disks(&commands),
         machine{clock, screen, keyboard, mouse, speaker, ports, files, printer,
-                commands, disks, resident, restart, events} {}
+                commands, disks, resident, restart, events, &background} {}
 
   LinuxClock clock;
   LinuxMouse mouse;
@@ -382,6 +397,7 @@ struct LinuxMachine::Impl {
   LinuxDisks disks;
   LinuxResident resident;
   LinuxRestart restart;
+  LinuxBackground background;
   Machine machine;
 };
 
@@ -408,10 +424,14 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
 }
 
 LinuxMachine::~LinuxMachine() {
+  // Event commands still running get a moment to finish before they are ended.
+  impl_->background.Drain(2.0);
   impl_->screen.Shutdown();
   terminal::RestoreModes();
   // Said after the screen is back, so that it stays readable.
   for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
+    // The ring source said what became of such a port already.
+    if (impl_->background.NoticeAbout(port.substr(0, port.find(' ')))) continue;
     std::fprintf(stderr, "Telvigil: %s has no modem-status lines; a ring cannot be seen there.\n",
                  port.c_str());
   }
@@ -421,6 +441,9 @@ LinuxMachine::~LinuxMachine() {
   }
   for (const std::string& port : impl_->ports.PortsInUse()) {
     std::fprintf(stderr, "Telvigil: %s; it was not opened.\n", port.c_str());
+  }
+  for (const std::string& line : impl_->background.EndOfRunLines()) {
+    std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
   }
 }
 

@@ -30,6 +30,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,12 @@ long LockHolder(const std::string& path) {
     if (binary > 0 && (text[0] < ' ' || text[1] < ' ' || text[2] < ' ' || text[3] < ' ')) return binary;
   }
   return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+ModemLines CannotOpen() {
+  ModemLines lines;
+  lines.cannot_open = true;
+  return lines;
 }
 
 bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
@@ -387,13 +394,10 @@ int LinuxPorts::StatusFd(Port& p) {
 bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
   lines = ModemLines{};
   if (p.open && p.lost) throw DosError(kDeviceIo, kPlaceStatus, p.device + ": device gone");
-  if (p.no_status_lines) {
-    lines.problem = LinesProblem::kNoStatusLines;
-    return false;
-  }
+  if (p.no_status_lines) return false;
   const int fd = StatusFd(p);
   if (fd < 0) {
-    lines.problem = LinesProblem::kCannotOpen;
+    lines.cannot_open = true;
     return false;
   }
   int bits = 0;
@@ -405,12 +409,11 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
   const int err = errno;
   if (err == ENOTTY || err == EINVAL) {
     p.no_status_lines = true;
-    lines.problem = LinesProblem::kNoStatusLines;
   } else if (Vanished(err)) {
     if (p.open) Lost(p, kPlaceStatus, "device gone");
     CloseFd(p.status_fd);
     p.next_status_try = MonotonicSeconds() + kRetryPause;
-    lines.problem = LinesProblem::kCannotOpen;
+    lines.cannot_open = true;
   }
   return false;
 }
@@ -418,10 +421,38 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
 ModemLines LinuxPorts::Status(int port) {
   Port* p = Find(port);
   if (p == nullptr) return {};
-  if (!p->sim_file.empty()) return p->line ? p->line->Status() : ModemLines{false, false, LinesProblem::kCannotOpen};
+  if (!p->sim_file.empty()) return p->line ? p->line->Status() : CannotOpen();
   ModemLines lines;
   ReadLines(*p, lines);
+  lines.unavailable = p->no_status_lines;
   return lines;
+}
+
+bool LinuxPorts::WaitText(int port, double deadline) {
+  Port* p = Find(port);
+  for (;;) {
+    if (p == nullptr || !p->open) return false;
+    const double now = clock_.Now();
+    double wait = deadline - now;
+    if (p->line) {
+      if (p->line->TextWaiting()) return true;
+      if (wait <= 0) return false;
+      SleepMonotonic(std::min({wait, kSimStep, std::max(0.001, p->line->NextChange() - now)}));
+      continue;
+    }
+    if (p->fd < 0) {
+      if (wait <= 0) return false;
+      SleepMonotonic(std::min(wait, kRetryPause));
+      ReadWaiting(port);  // reopens a vanished device
+      continue;
+    }
+    struct pollfd pfd {p->fd, POLLIN, 0};
+    const int ms = wait <= 0 ? 0 : static_cast<int>(std::min(wait, kRetryPause) * 1000.0) + 1;
+    const int n = ::poll(&pfd, 1, ms);
+    if (n > 0) return true;  // text, or a device gone that the next read notices
+    if (n < 0 && errno != EINTR) return false;
+    if (wait <= 0 || (stop_ && stop_())) return false;
+  }
 }
 
 bool LinuxPorts::RingEdgeCounted(Port& p) {

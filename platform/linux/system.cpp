@@ -43,21 +43,6 @@ void DevNull(int target, int flags) {
 
 }  // namespace
 
-std::vector<std::string> SplitArguments(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 int Spawn(const std::vector<std::string>& argv, const std::string* input, bool quiet) {
   if (argv.empty()) return -1;
   std::vector<char*> args;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/screen.h"
 
@@ -19,6 +20,20 @@ constexpr double kHookFlash = 0.5;        // "!"
 constexpr double kQuietAnswer = 1.0;      // "@"
 constexpr double kBusyHeard = 2.0;        // busy tone recognised
 constexpr double kReminderBurst = 0.5;    // the exchange's reminder ring
+// The caller-ID packet arrives this long after the end of the first ring
+// (it is sent in the silence that follows it), or halfway into a shorter
+// silence.
+constexpr double kCallerIdAfter = 1.2;
+
+// "DROF=n" / "DRON=n": a duration in units of 100 ms.
+std::string Tenths(const char* name, double seconds) {
+  return std::string(name) + "=" + std::to_string(static_cast<long>(std::lround(seconds * 10.0)));
+}
+
+std::string TwoDigits(int n) {
+  std::string text = std::to_string(n % 100);
+  return text.size() < 2 ? "0" + text : text;
+}
 
 std::string Printable(const std::string& s) { return Cp437ToUtf8(s); }
 
@@ -54,6 +69,9 @@ void ModemLine::ResetSettings() {
   s_[6] = 2;   // seconds to wait before blind dialling
   s_[7] = 30;  // seconds to wait for a carrier
   s_[8] = 2;   // seconds of a comma
+  cadence_reports_ = false;
+  ring_after_report_ = 0;
+  caller_id_on_ = false;
 }
 
 void ModemLine::Log(const std::string& text) {
@@ -74,7 +92,7 @@ double ModemLine::NextBurstEdge() const {
 
 void ModemLine::AdvanceTo(double t) {
   advancing_ = true;
-  enum What { kNothing, kEvent, kBurst, kCallEnd, kTimer, kOutput };
+  enum What { kNothing, kEvent, kBurst, kBurstEnd, kCallerId, kCallEnd, kTimer, kOutput };
   while (true) {
     double next = kNever;
     What what = kNothing;
@@ -86,6 +104,8 @@ void ModemLine::AdvanceTo(double t) {
     };
     if (next_event_ < events_.size()) consider(events_[next_event_].time, kEvent);
     if (announced_ < bursts_.size()) consider(bursts_[announced_].first, kBurst);
+    if (ended_ < announced_ && ended_ < bursts_.size()) consider(bursts_[ended_].second, kBurstEnd);
+    consider(caller_id_due_, kCallerId);
     if (call_active_) consider(call_end_, kCallEnd);
     if (phase_ != Phase::kCommand) consider(timer_, kTimer);
     if (logged_ < output_.size()) consider(output_[logged_].time, kOutput);
@@ -95,16 +115,24 @@ void ModemLine::AdvanceTo(double t) {
     switch (what) {
       case kEvent: LineEvent(events_[next_event_++]); break;
       case kBurst: BurstStarts(); break;
+      case kBurstEnd: BurstEnds(); break;
+      case kCallerId: CallerIdDue(); break;
       case kCallEnd: call_active_ = false; break;
       case kTimer: PhaseTimer(); break;
       case kOutput: {
         const Output& out = output_[logged_++];
         if (out.logged_as_text) {
+          // One transcript line for each line of the text.
           std::string text;
-          for (char c : out.text) {
-            if (c != '\r' && c != '\n') text += c;
+          for (std::size_t i = 0; i <= out.text.size(); ++i) {
+            const char c = i < out.text.size() ? out.text[i] : '\n';
+            if (c != '\r' && c != '\n') {
+              text += c;
+            } else if (!text.empty()) {
+              Log("COM" + std::to_string(port_) + " < " + Printable(text));
+              text.clear();
+            }
           }
-          if (!text.empty()) Log("COM" + std::to_string(port_) + " < " + Printable(text));
         }
         break;
       }
@@ -145,6 +173,9 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   bursts_.clear();
   burst_ = 0;
   announced_ = 0;
+  ended_ = 0;
+  caller_id_.clear();
+  caller_id_due_ = kNever;
   call_active_ = true;
   if (forwarding_) {
     Log(what + " FORWARDED");
@@ -163,11 +194,57 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   }
   bursts_per_ring_ = std::max<std::size_t>(1, event.pattern.size() / 2);
   call_end_ = t;
+  if (event.number.empty()) return;
+  // The packet as a modem presents it formatted: the date and time of the
+  // exchange, the number (or P / O), the name. A damaged one has line noise
+  // in it and lacks its end.
+  const Date date = clock_.Today();
+  const long seconds = static_cast<long>(now_) % 86400;
+  const std::string when = "\r\nDATE = " + TwoDigits(date.month) + TwoDigits(date.day) + "\r\nTIME = " +
+                           TwoDigits(static_cast<int>(seconds / 3600)) + TwoDigits(static_cast<int>(seconds / 60 % 60));
+  if (event.broken) {
+    caller_id_ = when + "\x03\xb7\r\nNMBR = " + event.number.substr(0, 3) + "\xf1\x8e\r\n";
+  } else {
+    caller_id_ = when + "\r\nNMBR = " + event.number + "\r\n";
+    if (!event.name.empty()) caller_id_ += "NAME = " + event.name + "\r\n";
+  }
+  const double first_ring_end = bursts_[bursts_per_ring_ - 1].second;
+  const double silence = bursts_per_ring_ < bursts_.size() ? bursts_[bursts_per_ring_].first - first_ring_end
+                                                            : call_end_ - first_ring_end;
+  caller_id_due_ = first_ring_end + std::min(kCallerIdAfter, silence / 2);
+}
+
+void ModemLine::BurstEnds() {
+  const std::size_t index = ended_++;
+  const auto& b = bursts_[index];
+  Report(Tenths("DRON", b.second - b.first));
+  if (cadence_reports_ && ring_after_report_ > 0 && index % bursts_per_ring_ == 0) {
+    Result("RING", 2, ring_after_report_ / 10.0);
+  }
+}
+
+void ModemLine::CallerIdDue() {
+  caller_id_due_ = kNever;
+  if (!caller_id_on_ || quiet_ || caller_id_.empty()) return;
+  Send(caller_id_, true, 0);
+}
+
+void ModemLine::Report(const std::string& text) {
+  if (!cadence_reports_ || quiet_) return;
+  Send("\r\n" + text + "\r\n", true, 0);
 }
 
 void ModemLine::BurstStarts() {
   const std::size_t index = announced_++;
+  // The silence before a burst of the call; the first burst has none.
+  if (index > 0) Report(Tenths("DROF", bursts_[index].first - bursts_[index - 1].second));
   if (index % bursts_per_ring_ != 0) return;
+  if (cadence_reports_) {
+    // RING comes only after DRON, when asked for at all.
+    const int rings = static_cast<int>(index / bursts_per_ring_) + 1;
+    if (s_[0] > 0 && rings >= s_[0] && phase_ == Phase::kCommand) StartAnswer();
+    return;
+  }
   // A new ring of the call: the modem reports it and may answer by itself.
   Result("RING", 2, 0);
   const int rings = static_cast<int>(index / bursts_per_ring_) + 1;
@@ -332,6 +409,10 @@ void ModemLine::Execute(const std::string& raw) {
       case 'B': case 'C': case 'F': case 'I': case 'N': case 'O': case 'P': case 'T': case 'W': case 'Y':
         number(pos, 0);
         break;
+      case '+':
+      case '#':
+        if (!Extended(line, pos)) error = true;
+        break;
       case '&':
       case '\\':
       case '%':
@@ -351,6 +432,53 @@ void ModemLine::Execute(const std::string& raw) {
     if (!query.empty() && !quiet_) Send(query, true, kResultDelay);
     Result("OK", 0, kResultDelay);
   }
+}
+
+// An extended command after its "+" or "#": NAME=values, NAME? or NAME=?.
+// The simulated modem knows cadence reports (VDR), caller ID (VCID, CID)
+// and the service class (FCLASS, accepted); any other is an error.
+bool ModemLine::Extended(const std::string& line, std::size_t& pos) {
+  std::string name;
+  while (pos < line.size() && std::isalpha(static_cast<unsigned char>(line[pos]))) {
+    name += static_cast<char>(std::toupper(static_cast<unsigned char>(line[pos++])));
+  }
+  std::vector<int> values;
+  if (pos < line.size() && line[pos] == '?') {
+    ++pos;
+  } else if (pos < line.size() && line[pos] == '=') {
+    ++pos;
+    if (pos < line.size() && line[pos] == '?') {
+      ++pos;
+    } else {
+      for (;;) {
+        int value = 0;
+        bool digits = false;
+        while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) {
+          if (value < 10000) value = value * 10 + (line[pos] - '0');
+          ++pos;
+          digits = true;
+        }
+        if (!digits) return false;
+        values.push_back(value);
+        if (pos >= line.size() || line[pos] != ',') break;
+        ++pos;
+      }
+    }
+  } else {
+    return false;
+  }
+  if (name == "VDR") {
+    if (values.empty()) return true;
+    if (values[0] > 1) return false;
+    cadence_reports_ = values[0] == 1;
+    ring_after_report_ = values.size() > 1 ? values[1] : 0;
+    return true;
+  }
+  if (name == "VCID" || name == "CID") {
+    if (!values.empty()) caller_id_on_ = values[0] == 1;
+    return values.empty() || values[0] <= 2;
+  }
+  return name == "FCLASS";
 }
 
 void ModemLine::StartDial(const std::string& dial) {
@@ -431,6 +559,8 @@ void ModemLine::GoOffHook() {
     }
     bursts_.resize(burst_);
     announced_ = std::min(announced_, bursts_.size());
+    ended_ = std::min(ended_, bursts_.size());
+    caller_id_due_ = kNever;
     call_active_ = false;
     Log("LINE ANSWER");
   }
@@ -470,9 +600,18 @@ std::string ModemLine::ReadWaiting() {
   return text;
 }
 
+bool ModemLine::TextWaiting() {
+  Sync();
+  return logged_ > 0 && !output_.empty() && output_.front().time <= now_;
+}
+
 ModemLines ModemLine::Status() {
   Sync();
   ModemLines lines;
+  if (!status_lines_) {
+    lines.unavailable = true;
+    return lines;
+  }
   lines.ring = burst_ < bursts_.size() && bursts_[burst_].first <= now_;
   lines.carrier = carrier_;
   return lines;
@@ -483,6 +622,8 @@ double ModemLine::NextChange() {
   double next = NextBurstEdge();
   if (next_event_ < events_.size()) next = std::min(next, events_[next_event_].time);
   if (call_active_) next = std::min(next, call_end_);
+  if (ended_ < announced_ && ended_ < bursts_.size()) next = std::min(next, bursts_[ended_].second);
+  next = std::min(next, caller_id_due_);
   if (phase_ != Phase::kCommand) next = std::min(next, timer_);
   if (logged_ < output_.size()) next = std::min(next, output_[logged_].time);
   return next;
@@ -491,6 +632,7 @@ double ModemLine::NextChange() {
 bool ModemLine::Idle() {
   Sync();
   return next_event_ >= events_.size() && !call_active_ && burst_ >= bursts_.size() &&
+         ended_ >= std::min(announced_, bursts_.size()) && caller_id_due_ >= kNever &&
          phase_ == Phase::kCommand && logged_ >= output_.size();
 }
 

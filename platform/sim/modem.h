@@ -47,6 +47,7 @@ class ModemLine : public SimLine {
 
   void Write(const std::string& bytes) override;
   std::string ReadWaiting() override;
+  bool TextWaiting() override;
   ModemLines Status() override;
   double NextChange() override;
 
@@ -57,6 +58,9 @@ class ModemLine : public SimLine {
   bool Idle();
   bool off_hook() const { return off_hook_; }
   bool forwarding() const { return forwarding_; }
+  // false: the port has no modem-status lines (the ring is seen only in
+  // the modem's text, when it reports the cadence).
+  void set_status_lines(bool on) { status_lines_ = on; }
 
  private:
   enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering };
@@ -73,6 +77,10 @@ class ModemLine : public SimLine {
   void StartCall(const ScenarioEvent& event);
   void LineEvent(const ScenarioEvent& event);
   void BurstStarts();
+  void BurstEnds();
+  void CallerIdDue();
+  bool Extended(const std::string& line, std::size_t& pos);
+  void Report(const std::string& text);
   void PhaseTimer();
   void DialDone();
   void Receive(char c);
@@ -106,12 +114,20 @@ class ModemLine : public SimLine {
   std::vector<std::pair<double, double>> bursts_;
   std::size_t burst_ = 0;
   std::size_t announced_ = 0;  // bursts whose start was handled
+  std::size_t ended_ = 0;      // bursts whose end was handled
+  // The caller ID of the ringing call, sent after its first ring.
+  std::string caller_id_;
+  double caller_id_due_ = kNever;
   std::size_t bursts_per_ring_ = 1;
 
   // The modem.
   bool echo_ = true;
   bool quiet_ = false;
   bool verbose_ = true;
+  bool status_lines_ = true;
+  bool cadence_reports_ = false;  // +VDR=1,n
+  int ring_after_report_ = 0;     // n of +VDR=1,n: RING n/10 s after DRON (0: none)
+  bool caller_id_on_ = false;     // +VCID=1 or #CID=1
   int x_ = 4;
   std::array<int, 40> s_{};
   bool off_hook_ = false;

@@ -217,7 +217,8 @@ class Parser {
         {"START", &Parser::Start},     {"LIMIT", &Parser::Limit},
         {"TRANSCRIPT", &Parser::Transcript}, {"MOUSE", &Parser::Mouse},
         {"FIRSTRUN", &Parser::FirstRun}, {"PORTS", &Parser::Ports},
-        {"MODEM", &Parser::Modem},     {"CADENCE", &Parser::CadenceStatement},
+        {"MODEM", &Parser::Modem},     {"STATUSLINES", &Parser::StatusLines},
+        {"CADENCE", &Parser::CadenceStatement},
         {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
         {"COMSPEC", &Parser::DriveStatement}, {"PRINTER", &Parser::PrinterStatement},
         {"AT", &Parser::At},
@@ -231,8 +232,8 @@ class Parser {
     for (const StatementHandler& handler : kStatements) {
       if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
-    Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, cadence, drive, notready, "
-         "comspec, printer, at)");
+    Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, cadence, drive, "
+         "notready, comspec, printer, at)");
   }
 
   // printer ready | printer notready JOBS: the first JOBS print jobs are refused.
@@ -361,6 +362,11 @@ class Parser {
     NoMore(t, 2);
   }
 
+  void StatusLines(const Tokens& t) {
+    scenario_.status_lines = YesNo(t, 1, "yes", "no");
+    NoMore(t, 2);
+  }
+
   void Ports(const Tokens& t) {
     scenario_.ports.clear();
     for (std::size_t i = 1; i < t.size(); ++i) {
@@ -469,7 +475,34 @@ class Parser {
         event.count < 1) {
       Fail("expected a ring count of 1 or more");
     }
-    NoMore(t, next + 2);
+    CallerId(t, next + 2, event);
+  }
+
+  // After a ring count: [from NUMBER ["NAME"]] [broken]. NUMBER is digits
+  // (blanks not allowed, "-" allowed), or P (private) or O (out of area).
+  void CallerId(const Tokens& t, std::size_t i, ScenarioEvent& event) const {
+    if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "FROM") {
+      if (i + 1 >= t.size() || t[i + 1].quoted) Fail("expected a caller's number (digits, P or O) after from");
+      const std::string number = Upper(t[i + 1].text);
+      bool digits = number != "-";
+      for (char c : number) digits = digits && (std::isdigit(static_cast<unsigned char>(c)) || c == '-');
+      if (!digits && number != "P" && number != "O") {
+        Fail("expected a caller's number (digits, P or O) after from");
+      }
+      event.number = number;
+      i += 2;
+      if (i < t.size() && t[i].quoted) {
+        event.name = Utf8ToCp437(t[i].text);
+        if (event.name.empty() || event.name.size() > 15) Fail("expected a caller's name of 1-15 characters");
+        ++i;
+      }
+    }
+    if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "BROKEN") {
+      if (event.number.empty()) Fail("expected from NUMBER before broken");
+      event.broken = true;
+      ++i;
+    }
+    if (i < t.size()) Fail("expected from NUMBER [\"NAME\"] [broken] after the ring count");
   }
 
   void Key(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {

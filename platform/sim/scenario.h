@@ -41,6 +41,12 @@ struct ScenarioEvent {
   int button = 0;    // 0 left, 1 right, 2 middle
   bool on = false;   // dialtone, carrier
   std::vector<double> pattern;  // the cadence of a ring, resolved
+  // A ring's caller ID ("ring LL 4 from 5551212 \"SMITH JOHN\""): the
+  // number (digits, or P private, O out of area; "" for none), the name,
+  // and whether the packet arrives damaged.
+  std::string number;
+  std::string name;
+  bool broken = false;
   ScenarioDrive drive;          // the disk a drive gets
 };
 
@@ -56,6 +62,7 @@ struct Scenario {
   bool firstrun = false;
   std::vector<int> ports{1, 2};
   int modem_port = 1;     // 0: none
+  bool status_lines = true;  // "statuslines no": the modem port has none (many USB modems)
   int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order

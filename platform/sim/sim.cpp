@@ -415,7 +415,9 @@ class SimPorts : public Ports {
     core_.Poll();
     if (HasModem(port)) return core_.line->Status();
     // A port without a modem still has its status lines; a missing one has none.
-    return ModemLines{false, false, Valid(port) && Exists(port) ? LinesProblem::kNone : LinesProblem::kCannotOpen};
+    ModemLines lines;
+    lines.cannot_open = !(Valid(port) && Exists(port));
+    return lines;
   }
   double WaitRing(int port, bool active, double deadline) override {
     core_.Poll();
@@ -425,6 +427,16 @@ class SimPorts : public Ports {
       core_.AdvanceTo(std::max(next, core_.now));
     }
     return core_.now;
+  }
+  bool WaitText(int port, double deadline) override {
+    core_.Poll();
+    if (!IsOpen(port) || !HasModem(port)) return false;
+    while (!core_.line->TextWaiting()) {
+      if (core_.now >= deadline) return false;
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+    return true;
   }
 
   bool HasModem(int port) const { return core_.line && port == core_.scenario.modem_port; }
@@ -688,11 +700,46 @@ class SimEvents : public Events {
       core_.AdvanceTo(std::max(next, core_.now));
     }
   }
+  void WaitInputOrText(double deadline, int text_port) override {
+    core_.Poll();
+    while (true) {
+      if (core_.stop || !core_.keys.empty()) return;
+      if (core_.mouse_news) {
+        core_.mouse_news = false;
+        return;
+      }
+      if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.line->TextWaiting()) return;
+      if (core_.now >= deadline) return;
+      if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
+      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      core_.AdvanceTo(std::max(next, core_.now));
+    }
+  }
   bool StopRequested() override { return core_.stop; }
 
  private:
   Core& core_;
   SimPorts& ports_;
+};
+
+// Background runs are recorded, not run: "EVENT", the command, and the
+// environment it would get as NAME="value" words.
+class SimBackground : public Background {
+ public:
+  explicit SimBackground(Core& core) : core_(core) {}
+  void Start(const BackgroundRun& run) override {
+    std::string text = "EVENT";
+    for (const std::string& arg : run.argv) text += " " + Cp437ToUtf8(arg);
+    for (const auto& [name, value] : run.environment) text += " " + name + "=\"" + Cp437ToUtf8(value) + "\"";
+    core_.Log(text);
+  }
+  void Tend() override {}
+  double SecondsUntilDue() override { return 1e9; }
+  std::vector<std::string> TakeFailures() override { return {}; }
+  void Notice(const std::string& text) override { core_.Log("NOTICE " + Cp437ToUtf8(text)); }
+
+ private:
+  Core& core_;
 };
 
 }  // namespace
@@ -713,8 +760,9 @@ struct SimMachine::Impl {
   SimResident resident{core};
   SimRestart restart{core};
   SimEvents events{core, ports};
+  SimBackground background{core};
   Machine machine{clock, screen, keyboard, mouse, speaker, ports, files, printer, commands, disks, resident, restart,
-                  events};
+                  events, &background};
 
   explicit Impl(Scenario scenario) : core(std::move(scenario)) {}
 };
@@ -737,6 +785,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
                                             [&core](double time, const std::string& text) {
                                               core.transcript.Event(time, text);
                                             });
+    core.line->set_status_lines(core.scenario.status_lines);
   }
   if (!core.scenario.transcript.empty()) {
     const std::string path = TranscriptPath(file, core.scenario.transcript);
@@ -799,8 +848,10 @@ class LoadedLine : public SimLine {
     }
     line_ = std::make_unique<ModemLine>(clock, port, std::move(events), std::move(log));
   }
+  ModemLine& line() { return *line_; }
   void Write(const std::string& bytes) override { line_->Write(bytes); }
   std::string ReadWaiting() override { return line_->ReadWaiting(); }
+  bool TextWaiting() override { return line_->TextWaiting(); }
   ModemLines Status() override { return line_->Status(); }
   double NextChange() override { return line_->NextChange(); }
 
@@ -830,7 +881,9 @@ std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int 
   }
   const std::string transcript = scenario.transcript.empty() ? std::string() : TranscriptPath(path, scenario.transcript);
   const Date day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
-  return std::make_unique<LoadedLine>(clock, port, std::move(events), day_zero, transcript);
+  auto loaded = std::make_unique<LoadedLine>(clock, port, std::move(events), day_zero, transcript);
+  loaded->line().set_status_lines(scenario.status_lines);
+  return loaded;
 }
 
 std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock) { return LoadSimLine(path, clock, 1); }

@@ -71,6 +71,9 @@ void WakeUpCall(Run& run) {
     return;
   }
   Line(run, Panel::kWakeUp, 4, "in PROGRESS");
+  ReportEvent(m, run.events, "wakeup",
+              run.state.local_alarm ? EventFacts{{"TELVIGIL_LOCAL_ALARM", "yes"}}
+                                    : EventFacts{{"TELVIGIL_NUMBER", day.number}});
   if (run.state.local_alarm) {
     RingSpeaker(m, 230);
   } else {

@@ -118,11 +118,20 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
   return "";
 }
 
+std::string CallerIdLogText(const line::CallerId& caller) {
+  if (!caller.known()) return "";
+  std::string text = " from " + line::CallerIdText(caller.number);
+  if (!caller.name.empty() && caller.name != "P" && caller.name != "O") text += " \"" + caller.name + "\"";
+  return text;
+}
+
 bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
-                      int ring_count) {
+                      int ring_count, const line::CallerId& caller) {
   if (kind == CallLogKind::kNone) return true;
-  const std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
-                                       TimeText(m.clock.TimeOfDay()));
+  std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
+                                 TimeText(m.clock.TimeOfDay()));
+  // After the usual text, so that a reader of the old lines still reads them.
+  if (settings.caller_id) line += CallerIdLogText(caller);
   try {
     m.files.Append(settings.file_name, line + "\r\n");
   } catch (const DosError& e) {
@@ -133,8 +142,8 @@ bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind k
 }
 
 void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
-             int ring_count) {
-  const bool full = !WriteCallLogLine(m, settings, kind, pattern, ring_count);
+             int ring_count, const line::CallerId& caller) {
+  const bool full = !WriteCallLogLine(m, settings, kind, pattern, ring_count, caller);
   if (full != settings.disk_full) panels.ShowNotice(full ? kLogDiskFullNotice : "");
   settings.disk_full = full;
 }

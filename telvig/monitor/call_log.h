@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "line/modem.h"
 #include "platform/machine.h"
 #include "telvig/monitor/status_panels.h"
 
@@ -24,11 +25,16 @@ struct CallLogSettings {
   int answering_machine_rings = 4;  // ANSWERING MACHINE ANSWERS ON RING COUNT
   int reset_log_file = 1;           // 1 Reset, 2 Save, 3 Add
   std::string file_name = "LINEX.LOG";
+  // TELVIGIL_CALLER_ID=log: a known caller ID follows the line's usual text.
+  bool caller_id = false;
   // The configuration file in use: a log name that stands for it is refused.
   std::string configuration_file_name;
   bool disk_full = false;  // the last line found no room
 };
 
+// What follows the usual text for a known caller ID: " from 5551212
+// \"SMITH JOHN\"", " from private", " from out of area"; "" when unknown.
+std::string CallerIdLogText(const line::CallerId& caller);
 
 // " 7/04/1996" from the file's last-write stamp.
 std::string FileDateText(Machine& m, const std::string& file_name);
@@ -57,10 +63,10 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
 // the disk had no room for it (nothing of it was written); every other
 // failure throws.
 bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
-                      int ring_count);
+                      int ring_count, const line::CallerId& caller = {});
 // WriteCallLogLine, and the disk-full notice on the screen shown or taken
 // away when that changes.
 void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
-             int ring_count);
+             int ring_count, const line::CallerId& caller = {});
 
 }  // namespace tv::monitor

@@ -41,7 +41,11 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   m.clock.Sleep(da + 0.25);
   Line(run, panel, 3, std::string(14, ' '));
   Line(run, panel, 4, "   O F F   ");
-  if (!on) return;
+  const char* kind = panel == Panel::kPrivate ? "private" : "scheduled";
+  if (!on) {
+    ReportEvent(m, run.events, "forwarding", {{"TELVIGIL_FORWARDING", "off"}, {"TELVIGIL_FORWARDING_KIND", kind}});
+    return;
+  }
   const std::string number = TodayNumber(run.config.forward_schedule, Weekday(run));
   for (int step = 1; step <= 2; ++step) {
     SendCommand(m, run.modem, (tone ? "ATDT72#" : "ATDP72,,") + number);
@@ -54,6 +58,8 @@ void SwitchForwarding(Run& run, Panel panel, bool on) {
   Line(run, panel, 3, std::string(17, ' '));
   Line(run, panel, 4, "     O N      ");
   DiscardModemInput(m, run.modem);
+  ReportEvent(m, run.events, "forwarding",
+              {{"TELVIGIL_FORWARDING", "on"}, {"TELVIGIL_FORWARDING_KIND", kind}, {"TELVIGIL_NUMBER", number}});
 }
 
 void ScheduledForwarding(Run& run) {

@@ -104,11 +104,14 @@ void SchedulerPass(Run& run) {
 
 void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call) {
   if (call.ring_count < 1) return;
+  ReportEvent(run.machine, run.events, "call",
+              CallFacts(call, AnsweringMachineCall(run, call.ring_count),
+                        answer_beep_hangup_call ? "answer-beep-hangup" : ""));
   RingSwitch(run, call);
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
-  LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count);
+  LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count, call.caller);
   NotifyTrigger(run, call);
 }
 
@@ -130,7 +133,11 @@ void Ringing(Run& run) {
     return true;
   };
   const CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
-  if (!call.taken) EndOfCall(run, call, answer_beep_hangup_call);
+  if (!call.taken) {
+    EndOfCall(run, call, answer_beep_hangup_call);
+  } else {
+    ReportEvent(run.machine, run.events, "call", CallFacts(call, false, "three-way"));
+  }
 }
 
 void Input(Run& run, bool key_waiting) {
@@ -156,8 +163,10 @@ void WaitForSomething(Run& run) {
   double due = live.next_pass;
   if (!live.blanked) due = std::min(due, live.last_input + kBlankAfter + kJustAfter);
   due = std::min(due, ThreeWayDue(run));
+  Background* background = run.machine.background;
+  if (background != nullptr) due = std::min(due, Now(run) + background->SecondsUntilDue());
   if (due <= Now(run)) return;
-  run.machine.events.WaitInput(due, run.modem.port);
+  WaitInputOrRing(run.machine, run.modem, due);
 }
 
 void ShowPointer(Run& run) {
@@ -172,6 +181,7 @@ void LoopTurn(Run& run) {
   Machine& m = run.machine;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
   if (RingLineActive(m, run.modem)) Ringing(run);
+  if (m.background != nullptr) m.background->Tend();
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   if (m.mouse.TakeMotion()) ShowPointer(run);
@@ -228,6 +238,7 @@ void PrepareRun(Run& run) {
   run.call_log.reset_log_file = c.reset_log_file;
   run.call_log.file_name = c.log_file_name;
   run.call_log.configuration_file_name = run.state.configuration_file_name;
+  run.call_log.caller_id = run.state.line_settings.caller_id_in_log;
 }
 
 MonitorResult StopRequested(TelvigState& state) {
@@ -243,7 +254,7 @@ MonitorResult StopRequested(TelvigState& state) {
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   using namespace engine;
-  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}};
+  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}};
   Configuration& c = state.config;
   LiveState& live = run.live;
 
@@ -277,6 +288,10 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   PortCloser closer{run};
   try {
     ResetModem(m, run.modem, c.modem_init_string);
+    run.modem.keep_results = state.line_settings.caller_id;
+    const std::string source = ChooseRingSource(m, run.modem, state.line_settings.ring_source);
+    if (!source.empty() && m.background != nullptr) m.background->Notice(source);
+    run.events = {state.line_settings.on_event, run.modem.ring_source};
     SetMonitorMode(m, run.modem);
     PrepareRun(run);
     if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);

@@ -3,14 +3,11 @@
 #include "line/schedules.h"
 
 namespace tv::monitor::engine {
-namespace {
 
 bool AnsweringMachineCall(const Run& run, int ring_count) {
   const int rings = run.config.answering_machine_answers_on_ring_count;
   return rings >= 1 && ring_count == rings;
 }
-
-}  // namespace
 
 void NotifyTrigger(Run& run, const CallMeasurement& call) {
   LiveState& live = run.live;
@@ -34,6 +31,7 @@ void NotifyPass(Run& run) {
     const double deadline = Now(run) + 3.0 + 0.6 * static_cast<double>(dial.size());
     SendCommand(m, run.modem, dial);
     std::string collected = CollectModemText(m, run.modem, "BUSY", deadline);
+    const bool busy_heard = collected.find("BUSY") != std::string::npos;
     if (live.notify_attempts < run.config.minimum_notify_attempts) collected = "BUSY";
     // At or past the maximum (a file may hold a maximum below the minimum).
     if (live.notify_attempts >= run.config.maximum_notify_attempts) collected = "X";
@@ -42,6 +40,12 @@ void NotifyPass(Run& run) {
       // As wide as "PENDING", which a shorter text would leave half visible.
       Line(run, Panel::kNotify, 4, "  O N  ");
     }
+    const char* result =
+        live.notify_pending ? (busy_heard ? "busy" : "repeat") : (busy_heard ? "given up" : "delivered");
+    ReportEvent(m, run.events, "notify",
+                {{"TELVIGIL_RESULT", result},
+                 {"TELVIGIL_ATTEMPT", std::to_string(live.notify_attempts)},
+                 {"TELVIGIL_NUMBER", TodayNumber(run.config.notify_schedule, Weekday(run))}});
     m.clock.Sleep(0.2);
     return;
   }

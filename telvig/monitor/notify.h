@@ -11,6 +11,9 @@ namespace tv::monitor::engine {
 // pending and forces a pass.
 void NotifyTrigger(Run& run, const CallMeasurement& call);
 
+// Its burst count is the answering machine's ring count (0 matches none).
+bool AnsweringMachineCall(const Run& run, int ring_count);
+
 // Scheduler pass: one notification attempt while one is pending, otherwise
 // arming with the notify window.
 void NotifyPass(Run& run);

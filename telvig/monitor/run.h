@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "telvig/telvig_state.h"
 #include "telvig/monitor/call_log.h"
+#include "telvig/monitor/event_command.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/status_panels.h"
@@ -89,6 +90,7 @@ struct Run {
   RingTimingRows ring_timing{};    // the configuration's, in seconds
   double end_of_call_window = 0;   // EndOfCallWindow
   CallLogSettings call_log;
+  EventContext events;             // TELVIGIL_ON_EVENT
 };
 
 inline bool Shown(const Run& run, Panel panel) {
@@ -126,6 +128,9 @@ inline std::string Letter(const Run& run) {
   // Chosen before the port and the log close, so that a failure on the way
   // out still ends with it.
   run.state.exit_code = code;
+  const char* reason = code == 255 ? "configuration abort" : code > 250 ? "automatic abort" : "ring switch";
+  ReportEvent(run.machine, run.events, "abort",
+              {{"TELVIGIL_EXIT_CODE", std::to_string(code)}, {"TELVIGIL_REASON", reason}});
   throw EndProgram{code};
 }
 

@@ -55,8 +55,10 @@ void ReportShortCall(Machine& m, const TelvigState& state) {
 // whole call was timed.
 void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pattern) {
   line::ResetModem(m, modem, state.config.modem_init_string);
+  const std::string source = line::ChooseRingSource(m, modem, state.line_settings.ring_source);
+  if (!source.empty() && m.background != nullptr) m.background->Notice(source);
   m.clock.Sleep(2.0);
-  line::SendCommand(m, modem, "ATE0Q1");
+  line::SendCommand(m, modem, line::EchoOffText(modem));
   line::DiscardModemInput(m, modem);
 
   std::array<double, 4> times{};

@@ -6,6 +6,8 @@
 
 #include "telvig/shell/startup.h"
 
+#include <cstdlib>
+
 #include <exception>
 
 #include "line/config.h"
@@ -81,6 +83,12 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
   }
   // Switches and the configuration file name.
   ReadSwitches(state);
+  // The settings of the environment (ring source, caller ID, event command).
+  std::vector<std::string> problems;
+  state.line_settings = ReadLineSettings([](const char* name) { return std::getenv(name); }, problems);
+  if (m.background != nullptr) {
+    for (const std::string& problem : problems) m.background->Notice(problem);
+  }
   // Day of the week.
   state.weekday = m.clock.Today().weekday;
   // The configuration file, when there is one.

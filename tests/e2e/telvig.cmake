@@ -9,3 +9,6 @@ set_tests_properties(e2e_telvig_terminal PROPERTIES TIMEOUT 180 LABELS terminal 
 add_test(NAME e2e_telvig_lost_port
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_pty.sh $<TARGET_FILE:telvig>)
 set_tests_properties(e2e_telvig_lost_port PROPERTIES TIMEOUT 180 LABELS terminal SKIP_RETURN_CODE 77)
+add_test(NAME e2e_telvig_reports_terminal
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_reports_tmux.sh $<TARGET_FILE:telvig>)
+set_tests_properties(e2e_telvig_reports_terminal PROPERTIES TIMEOUT 180 LABELS terminal SKIP_RETURN_CODE 77)

@@ -58,13 +58,18 @@ wait_for() {
   done
   return 1
 }
-# finish: ends the script with its status. step TEXT SECONDS MESSAGE: waits
-# for TEXT on the pane; without it the message, the pane, and the end.
+
 finish() { exit $status; }
+# step TEXT SECONDS MESSAGE: waits for TEXT on the pane; without it, fails
+# with MESSAGE, shows the pane and ends the test.
 step() {
   if ! wait_for "$1" "${2:-10}"; then
     fail "$3"
     capture >&2
     finish
   fi
+}
+# A clean shell, 80 x 25, in the private tmux session.
+start_shell() {
+  tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile"
 }

@@ -90,7 +90,7 @@ clock_is_now() {
   return 1
 }
 
-tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
+start_shell || exit 1
 tmux send-keys -t "$session" "cd $tmp && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=$tmp/modem '$bin' /G:M; echo rc=\$?" Enter
 
 step 'M O N I T O R I N G' 15 "monitoring screen not shown"

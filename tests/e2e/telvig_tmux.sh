@@ -15,8 +15,7 @@ fresh_config
 } >line.scn
 
 use_tmux telvig-e2e
-
-tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
+start_shell || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && echo SHELL-BEFORE-TELVIG && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn '$bin'; echo rc=\$?" Enter
 
 step 'Press any key to Continue' 40 "the first run shows no introduction"

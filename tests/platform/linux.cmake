@@ -1,6 +1,7 @@
 # Linux machine tests, and the common platform parts kept with it.
 add_executable(platform_linux_tests
   ${CMAKE_CURRENT_LIST_DIR}/cp437_glyphs_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux_background_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_wildcard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_posix_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_keys_test.cpp

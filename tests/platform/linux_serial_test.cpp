@@ -122,8 +122,9 @@ TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
   const ModemLines closed = ports.Status(1);
   EXPECT_FALSE(closed.ring);
   EXPECT_FALSE(closed.carrier);
-  EXPECT_EQ(closed.problem, LinesProblem::kNoStatusLines);
-  EXPECT_EQ(ports.Status(2).problem, LinesProblem::kCannotOpen);
+  EXPECT_TRUE(closed.unavailable);
+  EXPECT_FALSE(closed.cannot_open);
+  EXPECT_TRUE(ports.Status(2).cannot_open);
   ports.Open(kOpenText);
   EXPECT_FALSE(ports.Status(1).ring);
   ASSERT_EQ(ports.PortsWithoutStatusLines().size(), 1u);

@@ -393,3 +393,88 @@ TEST(SimLineOnAClock, ABadLineFileIsAScenarioError) {
 
 }  // namespace
 }  // namespace tv::sim
+
+namespace tv::sim {
+namespace {
+
+// What the modem sent on COM1, as "HH:MM:SS.mmm text" lines of the transcript.
+std::vector<std::string> Said(const std::string& transcript) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < transcript.size()) {
+    std::size_t end = transcript.find('\n', pos);
+    if (end == std::string::npos) end = transcript.size();
+    const std::string line = transcript.substr(pos, end - pos);
+    const std::size_t at = line.find(" COM1 < ");
+    if (at != std::string::npos && line.find("OK") == std::string::npos) {
+      out.push_back(line.substr(0, at) + " " + line.substr(at + 8));
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+struct ReportCase {
+  const char* name;
+  std::string setup;    // command lines before the call
+  std::string ring;     // the "ring" action
+  std::vector<std::string> said;
+};
+
+class SimModemReports : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(SimModemReports, FollowTheCallAndTheSettings) {
+  const ReportCase& c = GetParam();
+  ModemDialogue d("at 14:00:10 ring " + c.ring + "\n");
+  if (!c.setup.empty()) d.Say(c.setup);
+  d.Listen(30);
+  EXPECT_EQ(Said(d.transcript()), c.said) << d.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimModemReports,
+    ::testing::Values(
+        ReportCase{"RingWithoutReports", "", "SS 1", {"14:00:10.000 RING"}},
+        // DROF when a burst starts (its silence), DRON when it ends; no RING.
+        ReportCase{"CadenceReports", "AT+VDR=1,0", "SS 2",
+                   {"14:00:10.800 DRON=8", "14:00:11.200 DROF=4", "14:00:12.000 DRON=8", "14:00:16.000 DROF=40",
+                    "14:00:16.800 DRON=8", "14:00:17.200 DROF=4", "14:00:18.000 DRON=8"}},
+        ReportCase{"QuietModeSendsNoReports", "AT+VDR=1,0Q1", "SS 1", {}},
+        ReportCase{"ResetEndsThem", "AT+VDR=1,0;Z", "LL 1", {"14:00:10.000 RING"}},
+        // The packet comes 1.2 s into the silence after the first ring.
+        ReportCase{"CallerId", "AT+VCID=1", "LL 2 from 5551212 \"SMITH JOHN\"",
+                   {"14:00:10.000 RING", "14:00:13.200 DATE = 0704", "14:00:13.200 TIME = 1400",
+                    "14:00:13.200 NMBR = 5551212", "14:00:13.200 NAME = SMITH JOHN", "14:00:16.000 RING"}},
+        ReportCase{"CallerIdWithHashCid", "AT#CID=1", "SS 1 from P",
+                   {"14:00:10.000 RING", "14:00:13.200 DATE = 0704", "14:00:13.200 TIME = 1400",
+                    "14:00:13.200 NMBR = P"}},
+        ReportCase{"CallerIdOff", "", "LL 1 from 5551212", {"14:00:10.000 RING"}},
+        ReportCase{"CallerIdInQuietMode", "AT+VCID=1Q1", "LL 1 from 5551212", {}},
+        ReportCase{"BrokenPacket", "AT+VCID=1", "LL 1 from 5551212 broken",
+                   {"14:00:10.000 RING", "14:00:13.200 DATE = 0704", "14:00:13.200 TIME = 1400\u2665\u2556",
+                    "14:00:13.200 NMBR = 555\u00b1\u00c4"}}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+TEST(SimModemReports, ExtendedCommandsTheModemDoesNotKnowAreErrors) {
+  ModemDialogue d("");
+  EXPECT_EQ(d.Say("AT+VDR=?"), "AT+VDR=?\r\r\nOK\r\n");
+  EXPECT_EQ(d.Say("ATE0+FCLASS=8"), "ATE0+FCLASS=8\r\r\nOK\r\n");
+  EXPECT_EQ(d.Say("AT+VDR=2,0"), "\r\nERROR\r\n");
+  EXPECT_EQ(d.Say("AT+GCI=3D"), "\r\nERROR\r\n");
+  EXPECT_EQ(d.Say("AT+VCID"), "\r\nERROR\r\n");
+}
+
+TEST(SimModemReports, APortWithoutStatusLinesNeverShowsTheRing) {
+  ModemDialogue d("statuslines no\nat 14:00:10 ring LL 2\n");
+  d.Listen(10.5);
+  const ModemLines lines = d.m().ports.Status(1);
+  EXPECT_TRUE(lines.unavailable);
+  EXPECT_FALSE(lines.ring);
+  ModemDialogue with("at 14:00:10 ring LL 2\n");
+  with.Listen(10.5);
+  EXPECT_FALSE(with.m().ports.Status(1).unavailable);
+  EXPECT_TRUE(with.m().ports.Status(1).ring);
+}
+
+}  // namespace
+}  // namespace tv::sim

@@ -77,6 +77,26 @@ TEST(ScenarioParse, DocumentedExampleGivesItsTimesAndSettings) {
   EXPECT_DOUBLE_EQ(s.events[12].time, 86400.0 + 14 * 3600.0 + 120.5);
 }
 
+TEST(ScenarioParse, RingsCarryTheirCallerIdAndPortsMayLackStatusLines) {
+  const Scenario s = ParseScenario(
+      "start 1996-07-04 14:00:00\nstatuslines no\n"
+      "at 14:01:00 ring LL 4 from 5551212 \"SMITH JOHN\"\n"
+      "at +60 ring SS 2 from p\n"
+      "at +60 ring SL 1 from 555-0100 broken\n"
+      "at +60 ring LL 1\n",
+      "cid.scn");
+  EXPECT_FALSE(s.status_lines);
+  ASSERT_EQ(s.events.size(), 4u);
+  EXPECT_EQ(s.events[0].number, "5551212");
+  EXPECT_EQ(s.events[0].name, "SMITH JOHN");
+  EXPECT_EQ(s.events[0].count, 4);
+  EXPECT_EQ(s.events[1].number, "P");
+  EXPECT_EQ(s.events[2].number, "555-0100");
+  EXPECT_TRUE(s.events[2].broken);
+  EXPECT_FALSE(s.events[0].broken);
+  EXPECT_EQ(s.events[3].number, "");
+}
+
 TEST(ScenarioParse, DefaultsWithoutStatements) {
   const Scenario s = ParseScenario(kStart, "x.scn");
   EXPECT_FALSE(s.has_limit);
@@ -153,6 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring QQ 2\n", 2, "a known cadence"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL\n", 2, "a ring count"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 0\n", 2, "a ring count"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from\n", 2, "a caller's number (digits, P or O)"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from \"5551212\"\n", 2, "a caller's number"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 555x\n", 2, "a caller's number"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 SMITH\n", 2,
+                "from NUMBER [\"NAME\"] [broken] after the ring count"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 by 5551212\n", 2, "from NUMBER"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 \"\"\n", 2, "a caller's name of 1-15"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 broken\n", 2, "from NUMBER before broken"},
+        BadCase{"start 1996-07-04 14:00:00\nstatuslines maybe\n", 2, "yes or no"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 key F11\n", 2, "a key name"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 key\n", 2, "a key name"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 type hello\n", 2, "text in double quotes"},

@@ -81,10 +81,12 @@ TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
   EXPECT_EQ(sim.Row(1).substr(0, message.size()), message);
   EXPECT_EQ(sim.Row(2), std::string(80, ' '));
   EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
-  EXPECT_EQ(UnwatchableText(2, LinesProblem::kNoStatusLines),
+  ModemLines none;
+  none.unavailable = true;
+  EXPECT_EQ(UnwatchableText(2, none),
             "Ringhold cannot watch COM2: the device has no modem-status lines, so no carrier can be seen; "
             "nothing installed");
-  EXPECT_EQ(UnwatchableText(2, LinesProblem::kNone), "");
+  EXPECT_EQ(UnwatchableText(2, ModemLines{}), "");
 }
 
 // The time of the RESTART line and how many there are.

@@ -293,7 +293,7 @@ TEST_F(ScriptoRun, StoreEndingEarlyIsFatalAndWritesNothing) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n" + Keys(Opening() + "3") + "at +5 screen\nat +5 key SPACE\n");
   ScriptoState st(sim.machine());
   // Records 12 and 13 and the last ten lines of the scenario-3 instructions.
-  st.store.items.resize(st.store.items.size() - 43 - 11 - 10);
+  st.store.DropLast(43 + 11 + 10);
   const int code = sim::RunOnSim(sim, [&](Machine&, const std::string&) { return RunScripto(st); }, "");
   EXPECT_EQ(code, 255);
   // TV.BAT and tv.sh were written before; the instructions were never begun.

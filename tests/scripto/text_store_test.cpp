@@ -22,10 +22,10 @@ struct Record {
 std::vector<Record> Records() {
   TextStore store = ScriptoTextStore();
   std::vector<Record> records;
-  while (store.next < store.items.size()) {
-    Record r{ReadTextItem(store), {}};
-    const int count = ParseRecordHeader(r.header).cc;
-    for (int i = 0; i < count; ++i) r.lines.push_back(ReadTextItem(store));
+  while (store.position() < store.size()) {
+    Record r{store.Next(), {}};
+    const int count = ui::ParseRecordHeader(r.header).count;
+    for (int i = 0; i < count; ++i) r.lines.push_back(store.Next());
     records.push_back(r);
   }
   return records;
@@ -59,12 +59,12 @@ TEST(TextStore, ThirteenRecordsWithTheirHeadersAndLineCounts) {
 TEST(TextStore, DisplayLinesFitInsideTheFrameFromTheirColumn) {
   const std::vector<Record> records = Records();
   for (std::size_t i = 0; i < 6; ++i) {
-    const RecordPlacement p = ParseRecordHeader(records[i].header);
-    for (int n = 0; n < p.cc; ++n) {
+    const RecordPlacement p = ui::ParseRecordHeader(records[i].header);
+    for (int n = 0; n < p.count; ++n) {
       SCOPED_TRACE("record " + std::to_string(i + 1) + " line " + std::to_string(n + 1));
       // Window column c is screen column c + 1; the frame is column 80.
-      EXPECT_LE(p.bb + 1 + static_cast<int>(records[i].lines[n].size()) - 1, 79);
-      EXPECT_LE(p.aa + n * p.dd, 23);
+      EXPECT_LE(p.column + 1 + static_cast<int>(records[i].lines[n].size()) - 1, 79);
+      EXPECT_LE(p.top + n * p.spacing, 23);
     }
   }
   // The Continue buttons of pages 3 and 4 (row 22, columns 57 and 60) sit
@@ -90,25 +90,25 @@ TEST(TextStore, HeaderFieldsReadAsBasicReadsNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    const RecordPlacement p = ParseRecordHeader(c.header);
-    EXPECT_EQ(p.aa, c.p.aa);
-    EXPECT_EQ(p.bb, c.p.bb);
-    EXPECT_EQ(p.cc, c.p.cc);
-    EXPECT_EQ(p.dd, c.p.dd);
+    const RecordPlacement p = ui::ParseRecordHeader(c.header);
+    EXPECT_EQ(p.top, c.p.top);
+    EXPECT_EQ(p.column, c.p.column);
+    EXPECT_EQ(p.count, c.p.count);
+    EXPECT_EQ(p.spacing, c.p.spacing);
     EXPECT_EQ(OutputFileName(c.header), c.name);
   }
 }
 
 TEST(TextStore, ReadingPastTheLastItemIsError62) {
-  TextStore store{{"one"}, 0};
-  EXPECT_EQ(ReadTextItem(store), "one");
+  TextStore store({"one"}, kPlaceStoreRead);
+  EXPECT_EQ(store.Next(), "one");
   try {
-    ReadTextItem(store);
+    store.Next();
     FAIL() << "read past the end";
   } catch (const DosError& e) {
     EXPECT_EQ(e.number(), kInputPastEnd);
   }
-  EXPECT_EQ(store.next, 1u);
+  EXPECT_EQ(store.position(), 1u);
 }
 
 struct Document {

@@ -27,7 +27,7 @@ const char* const kHeaders[kTextRecords] = {
 
 // The store cut into records: records[r][0] is the header.
 std::vector<std::vector<std::string>> Records() {
-  TextStore store(SetupwzTextItems());
+  TextStore store = MakeTextStore(SetupwzTextItems());
   std::vector<std::vector<std::string>> records;
   for (int r = 0; r < kTextRecords; ++r) {
     const std::size_t at = store.position();
@@ -112,7 +112,7 @@ TEST(TextStore, ShowPrintsOrPassesOverAndCentredReadsForty) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n");
   ui::Toolkit tk(sim.machine());
   const int w = ui::OpenWindow(tk, 1, 1, 25, 80, 0x71, 1, 0, false);
-  TextStore store({"02-10203", "one", "two", "02050101", "left"});
+  TextStore store = MakeTextStore({"02-10203", "one", "two", "02050101", "left"});
   ui::WindowPrint(tk, w, 10, 1, "old text");
   const RecordPlacement centred = ShowTextRecord(tk, w, store, 1);
   EXPECT_EQ(centred.column, 40);
@@ -139,7 +139,7 @@ TEST(TextStore, PrintWritesLinesWithLineEnds) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\n");
   ui::Toolkit tk(sim.machine());
   const int w = ui::OpenWindow(tk, 1, 1, 25, 80, 0x71, 1, 0, false);
-  TextStore store({"03010203", "a", "", "03010103", "skipped"});
+  TextStore store = MakeTextStore({"03010203", "a", "", "03010103", "skipped"});
   std::string out;
   PrintTextRecord(tk, w, store, 1, out);
   PrintTextRecord(tk, w, store, 0, out);

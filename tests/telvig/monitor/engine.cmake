@@ -6,9 +6,11 @@ add_executable(telvig_monitor_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/engine_features_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_abort_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_log_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine_line_sources_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine_events_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_measure_test.cpp
 )
-target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor platform_sim test_support GTest::gmock GTest::gtest_main)
+target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor platform_sim platform_linux test_support GTest::gmock GTest::gtest_main)
 gtest_discover_tests(telvig_monitor_engine_tests)
 
 # Benchmarks on the real clock with a simulated line (not run by CTest).

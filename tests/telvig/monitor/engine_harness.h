@@ -113,6 +113,7 @@ class EngineTest : public ::testing::Test {
   Outcome Run(const std::string& scenario, TelvigState& state, int stale_weekday = 0) {
     sim_ = std::make_unique<sim::SimMachine>(scenario, "scenario");
     Machine& m = sim_->machine();
+    if (background_ != nullptr) m.background = background_;
     state.weekday = stale_weekday != 0 ? stale_weekday : m.clock.Today().weekday;
     panels_.m = &m;
     panels_.calls.clear();
@@ -138,6 +139,8 @@ class EngineTest : public ::testing::Test {
   test::ScratchDirectory folder_{"telvig_engine"};
   std::unique_ptr<sim::SimMachine> sim_;
   RecordingPanels panels_;
+  // Another background runner than the simulated machine's recording one.
+  Background* background_ = nullptr;
 };
 
 }  // namespace tv::monitor::testing

@@ -317,6 +317,7 @@ struct FlakyPorts : Ports {
   double WaitRing(int port, bool active, double deadline) override {
     return real.WaitRing(port, active, deadline);
   }
+  bool WaitText(int port, double deadline) override { return real.WaitText(port, deadline); }
 };
 
 TEST_F(CallLogTest, APortThatFailsMidRunIsReopenedAndNothingIsLost) {

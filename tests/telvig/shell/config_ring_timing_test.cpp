@@ -107,6 +107,22 @@ TEST_P(RingTraining, TrainsTheRowFromTheTestCall) {
 INSTANTIATE_TEST_SUITE_P(Patterns, RingTraining, ::testing::ValuesIn(kTrainCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(RingTraining, TrainsTheSameRowFromTheModemsReports) {
+  const TrainCase& c = GetParam();
+  const std::size_t row = static_cast<std::size_t>(c.pattern - 1);
+  ASSERT_TRUE(Time(c.pattern, c.call));
+  const auto from_line = state.config.ring_timing_table[row];
+  state = TelvigState{};
+  ASSERT_TRUE(Time(c.pattern, std::string("statuslines no\n") + c.call));
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(state.config.ring_timing_table[row][i], from_line[i], 1e-5) << "value " << i;
+  }
+  // The reports are asked for, and result codes stay on for them.
+  EXPECT_TRUE(Has("COM1 > AT+VDR=1,0\n")) << Transcript();
+  EXPECT_TRUE(Has("COM1 > ATE0Q0\n")) << Transcript();
+  EXPECT_TRUE(Has("COM1 > ATH1\n")) << Transcript();
+}
+
 TEST_F(RingTimingTest, ModemInitStringGoesWithTheReset) {
   state.config.modem_init_string = "S7=45";
   ASSERT_TRUE(Time(1, "at 09:05:20 ring LL 3\n"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -122,6 +124,52 @@ TEST(StartupFailure, FatalReportLine) {
   EXPECT_EQ(FatalReportLine(7, 1000), "Error # 7      at Compiler Address  1000 ");
   EXPECT_EQ(FatalReportLine(255, 3), "Error # 255    at Compiler Address  3 ");
   EXPECT_EQ(std::string(FatalReportLine(61, 1102)).find(" at Compiler Address "), 14u);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(LineSettings, FromTheEnvironmentWithAProblemForEachBadValue) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    line::RingSourceSetting source;
+    bool caller_id, in_log;
+    std::vector<std::string> command;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"unset", {}, line::RingSourceSetting::kAuto, false, false, {}, {}},
+      {"all set",
+       {{"TELVIGIL_RING_SOURCE", "report"}, {"TELVIGIL_CALLER_ID", "LOG"},
+        {"TELVIGIL_ON_EVENT", "  /usr/bin/notify  --to  me "}},
+       line::RingSourceSetting::kReports, true, true, {"/usr/bin/notify", "--to", "me"}, {}},
+      {"caller ID on", {{"TELVIGIL_CALLER_ID", "on"}, {"TELVIGIL_RING_SOURCE", "line"}},
+       line::RingSourceSetting::kLine, true, false, {}, {}},
+      {"bad values",
+       {{"TELVIGIL_RING_SOURCE", "modem"}, {"TELVIGIL_CALLER_ID", "yes"}},
+       line::RingSourceSetting::kAuto, false, false, {},
+       {"TELVIGIL_RING_SOURCE=modem: expected auto, line or report; auto is used",
+        "TELVIGIL_CALLER_ID=yes: expected on, log or off; off is used"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> problems;
+    const LineSettings s = ReadLineSettings(
+        [&](const char* name) {
+          const auto it = c.env.find(name);
+          return it == c.env.end() ? nullptr : it->second.c_str();
+        },
+        problems);
+    EXPECT_EQ(s.ring_source, c.source);
+    EXPECT_EQ(s.caller_id, c.caller_id);
+    EXPECT_EQ(s.caller_id_in_log, c.in_log);
+    EXPECT_EQ(s.on_event, c.command);
+    EXPECT_EQ(problems, c.problems);
+  }
 }
 
 }  // namespace

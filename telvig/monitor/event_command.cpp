@@ -1,0 +1,45 @@
+#include "telvig/monitor/event_command.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tv::monitor {
+namespace {
+
+std::string NowText(Machine& m) {
+  const Date date = m.clock.Today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d ", date.year, date.month, date.day);
+  return text + TimeText(m.clock.TimeOfDay());
+}
+
+}  // namespace
+
+void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts) {
+  if (context.command.empty() || m.background == nullptr) return;
+  BackgroundRun run;
+  run.argv = context.command;
+  run.environment.emplace_back("TELVIGIL_EVENT", event);
+  for (auto& fact : facts) run.environment.push_back(std::move(fact));
+  run.environment.emplace_back("TELVIGIL_TIME", NowText(m));
+  run.environment.emplace_back("TELVIGIL_RING_SOURCE",
+                               context.ring_source == line::RingSource::kReports ? "report" : "line");
+  m.background->Start(run);
+}
+
+EventFacts CallFacts(const line::CallMeasurement& call, bool answering_machine, const std::string& taken) {
+  EventFacts facts;
+  facts.emplace_back("TELVIGIL_PATTERN", line::PatternName(call.pattern));
+  facts.emplace_back("TELVIGIL_BURSTS", std::to_string(call.ring_count));
+  const int per_ring = call.pattern >= 1 && call.pattern <= 3 ? call.pattern : 1;
+  facts.emplace_back("TELVIGIL_RINGS", std::to_string((call.ring_count + per_ring - 1) / per_ring));
+  facts.emplace_back("TELVIGIL_ANSWERING_MACHINE", answering_machine ? "yes" : "no");
+  if (!taken.empty()) facts.emplace_back("TELVIGIL_TAKEN", taken);
+  if (call.caller.known()) {
+    facts.emplace_back("TELVIGIL_NUMBER", line::CallerIdText(call.caller.number));
+    if (!call.caller.name.empty()) facts.emplace_back("TELVIGIL_NAME", line::CallerIdText(call.caller.name));
+  }
+  return facts;
+}
+
+}  // namespace tv::monitor

@@ -1,0 +1,36 @@
+#pragma once
+// The user's command for each event (TELVIGIL_ON_EVENT): a call, a
+// forwarding switch, a notification result, a wake-up call, an abort. The
+// facts go into its environment; the machine's background runner starts it,
+// so monitoring never waits for it.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "line/measure.h"
+#include "platform/machine.h"
+
+namespace tv::monitor {
+
+using EventFacts = std::vector<std::pair<std::string, std::string>>;
+
+// What every event says besides its own facts.
+struct EventContext {
+  std::vector<std::string> command;  // TELVIGIL_ON_EVENT; empty: no events
+  line::RingSource ring_source = line::RingSource::kLine;
+};
+
+// Hands the event to the background runner: TELVIGIL_EVENT = event, the
+// facts, TELVIGIL_TIME ("1996-07-04 14:05:10") and TELVIGIL_RING_SOURCE
+// ("line" or "report"). Nothing happens without a command or a runner.
+void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
+
+// The facts of a call: TELVIGIL_PATTERN, TELVIGIL_BURSTS, TELVIGIL_RINGS
+// (bursts per ring of the pattern counted as one), TELVIGIL_ANSWERING_MACHINE
+// (yes / no), TELVIGIL_TAKEN (three-way or answer-beep-hangup, when it was),
+// TELVIGIL_NUMBER and TELVIGIL_NAME when the caller ID is known ("private"
+// and "out of area" for P and O).
+EventFacts CallFacts(const line::CallMeasurement& call, bool answering_machine, const std::string& taken);
+
+}  // namespace tv::monitor

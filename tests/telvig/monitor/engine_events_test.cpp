@@ -1,0 +1,150 @@
+// The event command: the facts of a call, a forwarding switch, a
+// notification, a wake-up call and an abort as the simulated machine
+// records them; a real stand-in script that writes them to a file; and
+// commands that hang, which are ended while monitoring goes on.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/background.h"
+#include "tests/telvig/monitor/engine_harness.h"
+
+namespace tv::monitor::testing {
+namespace {
+
+constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
+
+class EventsTest : public EngineTest {
+ protected:
+  // Forwarding from 14:03 to 14:05, notify all afternoon (one attempt), the
+  // answering machine on 4 rings, caller ID on.
+  static TelvigState Features(const std::vector<std::string>& command) {
+    TelvigState state = TrainedState();
+    state.config.forwarding = -1;
+    state.config.forward_schedule[kThursday] = {843, 845, "5559999"};
+    state.config.notify = -1;
+    state.config.notify_schedule[kThursday] = {720, 1020, "5557777"};
+    state.config.minimum_notify_attempts = 1;
+    state.config.maximum_notify_attempts = 1;
+    state.config.answering_machine_answers_on_ring_count = 4;
+    state.config.modem_init_string = "+VCID=1";
+    state.line_settings.caller_id = true;
+    state.line_settings.on_event = command;
+    return state;
+  }
+  static constexpr const char* kScenario =
+      "start 1996-07-04 14:00:00\nlimit 1996-07-04 14:08:00\n"
+      "at 14:00:30 ring LL 4 from 5551212 \"SMITH JOHN\"\n";
+};
+
+TEST_F(EventsTest, CallForwardingAndNotificationGiveTheirFacts) {
+  TelvigState state = Features({"/usr/local/bin/on-event", "--line", "1"});
+  const Outcome outcome = Run(kScenario, state);
+  const std::string tail = " TELVIGIL_RING_SOURCE=\"line\"";
+  EXPECT_THAT(LinesContaining(outcome.transcript, " EVENT "),
+              ::testing::ElementsAre(
+                  "14:00:54.600 EVENT /usr/local/bin/on-event --line 1 TELVIGIL_EVENT=\"call\" "
+                  "TELVIGIL_PATTERN=\"LL\" TELVIGIL_BURSTS=\"4\" TELVIGIL_RINGS=\"4\" "
+                  "TELVIGIL_ANSWERING_MACHINE=\"yes\" TELVIGIL_NUMBER=\"5551212\" TELVIGIL_NAME=\"SMITH JOHN\" "
+                  "TELVIGIL_TIME=\"1996-07-04 14:00:54\"" + tail,
+                  ::testing::StartsWith("14:01:0"),
+                  ::testing::AllOf(::testing::HasSubstr(" TELVIGIL_EVENT=\"forwarding\" TELVIGIL_FORWARDING=\"on\" "
+                                                        "TELVIGIL_FORWARDING_KIND=\"scheduled\" TELVIGIL_NUMBER=\"5559999\""),
+                                   ::testing::StartsWith("14:03:")),
+                  ::testing::AllOf(::testing::HasSubstr(" TELVIGIL_EVENT=\"forwarding\" TELVIGIL_FORWARDING=\"off\" "
+                                                        "TELVIGIL_FORWARDING_KIND=\"scheduled\" TELVIGIL_TIME"),
+                                   ::testing::StartsWith("14:06:"))))
+      << outcome.transcript;
+  // The notification: delivered at the first attempt, to today's number.
+  EXPECT_THAT(LinesContaining(outcome.transcript, " EVENT ")[1],
+              ::testing::HasSubstr(" TELVIGIL_EVENT=\"notify\" TELVIGIL_RESULT=\"delivered\" TELVIGIL_ATTEMPT=\"1\" "
+                                   "TELVIGIL_NUMBER=\"5557777\" TELVIGIL_TIME"));
+}
+
+TEST_F(EventsTest, WakeUpAndAbortGiveTheirFacts) {
+  TelvigState state = TrainedState();
+  state.line_settings.on_event = {"on-event"};
+  state.config.wake_up = -1;
+  state.config.wake_up_schedule[kThursday] = {841, 841, "5550123"};
+  state.ring_switch_entries = {{2, 1, true}};
+  const Outcome outcome = Run(
+      "start 1996-07-04 14:00:00\nlimit 1996-07-04 14:08:00\nat 14:03:00 ring LL 2\n", state);
+  const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
+  ASSERT_EQ(events.size(), 3u) << outcome.transcript;
+  EXPECT_THAT(events[0], ::testing::HasSubstr(" TELVIGIL_EVENT=\"wakeup\" TELVIGIL_NUMBER=\"5550123\" TELVIGIL_TIME"));
+  EXPECT_THAT(events[1], ::testing::HasSubstr(" TELVIGIL_EVENT=\"call\" TELVIGIL_PATTERN=\"LL\" TELVIGIL_BURSTS=\"2\""));
+  EXPECT_THAT(events[2], ::testing::HasSubstr(" TELVIGIL_EVENT=\"abort\" TELVIGIL_EXIT_CODE=\"12\" "
+                                              "TELVIGIL_REASON=\"ring switch\""));
+  EXPECT_EQ(outcome.result.exit_code, 12);
+}
+
+TEST_F(EventsTest, NoCommandNoEvents) {
+  TelvigState state = Features({});
+  const Outcome outcome = Run(kScenario, state);
+  EXPECT_TRUE(LinesContaining(outcome.transcript, " EVENT ").empty());
+}
+
+std::string Script(const std::string& name, const std::string& body) {
+  const std::string path = std::filesystem::current_path().string() + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST_F(EventsTest, AStandInScriptGetsTheVariables) {
+  host::LinuxBackground runner;
+  background_ = &runner;
+  const std::string script = Script("facts", "env | grep '^TELVIGIL_' | sort > \"$1.$TELVIGIL_EVENT.$$\"\n");
+  TelvigState state = Features({script, std::filesystem::current_path().string() + "/seen"});
+  Run(kScenario, state);
+  runner.Drain(10.0);
+  EXPECT_TRUE(runner.TakeFailures().empty());
+  std::vector<std::string> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("seen.", 0) == 0) seen.push_back(ReadFile(name));
+  }
+  std::sort(seen.begin(), seen.end());
+  ASSERT_EQ(seen.size(), 4u);
+  const auto has = [&](const std::string& facts) {
+    return std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return s.find(facts) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("TELVIGIL_ANSWERING_MACHINE=yes\nTELVIGIL_BURSTS=4\nTELVIGIL_EVENT=call\n"
+                  "TELVIGIL_NAME=SMITH JOHN\nTELVIGIL_NUMBER=5551212\nTELVIGIL_PATTERN=LL\n"
+                  "TELVIGIL_RINGS=4\nTELVIGIL_RING_SOURCE=line\nTELVIGIL_TIME=1996-07-04 14:00:54\n"));
+  EXPECT_TRUE(has("TELVIGIL_ATTEMPT=1\nTELVIGIL_EVENT=notify\nTELVIGIL_NUMBER=5557777\nTELVIGIL_RESULT=delivered\n"));
+  EXPECT_TRUE(has("TELVIGIL_EVENT=forwarding\nTELVIGIL_FORWARDING=on\nTELVIGIL_FORWARDING_KIND=scheduled\n"
+                  "TELVIGIL_NUMBER=5559999\n"));
+  EXPECT_TRUE(has("TELVIGIL_EVENT=forwarding\nTELVIGIL_FORWARDING=off\n"));
+}
+
+TEST_F(EventsTest, CommandsThatHangAreEndedAndMonitoringGoesOn) {
+  host::LinuxBackground runner({2, 16, 0.5, 0.5});
+  background_ = &runner;
+  TelvigState state = TrainedState();
+  state.config.log_all_calls = -1;
+  state.line_settings.on_event = {Script("hang", "sleep 30\n")};
+  const auto start = std::chrono::steady_clock::now();
+  Run("start 1996-07-04 14:00:00\nat 14:00:30 ring LL 2\nat +60 ring SS 2\nat +60 ring SL 1\n", state);
+  // Monitoring never waited for the commands: a day of virtual time later
+  // all calls are logged, in much less than their 30 s.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_EQ(ReadFile("LINEX.LOG"),
+            "Incoming Call LL 2 rings on 07-04-1996 at 14:00\r\n"
+            "Incoming Call SS 4 rings on 07-04-1996 at 14:01\r\n"
+            "Incoming Call SL 3 rings on 07-04-1996 at 14:02\r\n");
+  runner.Drain(5.0);
+  const std::vector<std::string> failures = runner.TakeFailures();
+  ASSERT_EQ(failures.size(), 3u);
+  for (const std::string& failure : failures) {
+    EXPECT_EQ(failure, state.line_settings.on_event[0] + ": took longer than 0.5 s and was ended");
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+}
+
+}  // namespace
+}  // namespace tv::monitor::testing
