@@ -218,7 +218,13 @@ std::string PortOpenText(int port) {
 
 char DialLetter(int type_of_dial) { return type_of_dial == 2 ? 'P' : 'T'; }
 
-double PulseAllowance(int type_of_dial, double k) { return k * (type_of_dial - 1); }
+double PulseAllowance(int type_of_dial, double k) {
+  // Any value but 1 dials the pulse forms of the forwarding codes. A
+  // hand-edited 3 waits twice the pulse time; 0 or less waits the pulse
+  // time too, as a shorter wait would abandon a pulse dial half sent.
+  if (type_of_dial == 1) return 0;
+  return k * std::max(type_of_dial - 1, 1);
+}
 
 void OpenModemPort(Machine& m, Modem& modem) {
   try {
@@ -239,6 +245,19 @@ void CloseModemPort(Machine& m, Modem& modem) {
     m.ports.Close(modem.port);
   } catch (const DosError&) {
     // Closing a device that already went away is no failure.
+  }
+}
+
+void RestoreResultCodes(Machine& m, Modem& modem) {
+  if (!modem.open) return;
+  try {
+    // A dial still under way (the program stopped in the middle of a
+    // wake-up call) would take the command's first character as its
+    // abort: a carriage return ends it first.
+    m.ports.Write(modem.port, "\rATE1Q0\r");
+  } catch (...) {
+    // It runs on every way out, one that unwinds an exception included:
+    // nothing may leave it.
   }
 }
 

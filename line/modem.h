@@ -104,15 +104,20 @@ enum class PortRun {
 
 // "COM2:1200,n,8,1,DS,CS,CD".
 std::string PortOpenText(int port);
-// 'T' for tone, 'P' for pulse (position TYPE OF DIAL of "TP").
+// 'P' for pulse (TYPE OF DIAL 2), 'T' for tone and any other value.
 char DialLetter(int type_of_dial);
-// k x (TYPE OF DIAL - 1): the extra seconds pulse dialling needs.
+// k x (TYPE OF DIAL - 1): the extra seconds pulse dialling needs; k for a
+// value below 1, as for pulse.
 double PulseAllowance(int type_of_dial, double k);
 
 // Throws DosError 68 when the port does not exist.
 void OpenModemPort(Machine& m, Modem& modem);
 // Never throws.
 void CloseModemPort(Machine& m, Modem& modem);
+// Echo and result codes back on ("ATE1Q0"), as Find Modem and the software
+// a batch file hands the line to expect; sent before monitoring closes the
+// port. Never throws: a port that is gone needs nothing.
+void RestoreResultCodes(Machine& m, Modem& modem);
 void SendCommand(Machine& m, Modem& modem, const std::string& text);
 void SendEmptyLine(Machine& m, Modem& modem);
 void DiscardModemInput(Machine& m, Modem& modem);

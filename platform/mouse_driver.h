@@ -36,11 +36,25 @@ struct MouseDriver {
   void Hide() { --hide_count; }
   bool Shown() const { return hide_count >= 0; }
   MouseState State() const { return MouseState{x, y, buttons}; }
-  // The pointer went there (held within the limits); a change is motion.
-  void Track(int to_x, int to_y) {
-    const int old_x = x, old_y = y;
-    MoveTo(to_x, to_y);
-    if (x != old_x || y != old_y) moved = true;
+  bool Within(int at_x, int at_y) const { return at_x >= min_x && at_x <= max_x && at_y >= min_y && at_y <= max_y; }
+  // The pointing device reports the pointer at (to_x, to_y). On the PC the
+  // pointer could never leave the limits; a terminal's pointer can, and a
+  // report from outside them is one the driver never gave: false, and
+  // nothing changes. A change of place is motion.
+  bool Reach(int to_x, int to_y) {
+    if (!Within(to_x, to_y)) return false;
+    if (to_x != x || to_y != y) moved = true;
+    x = to_x;
+    y = to_y;
+    return true;
+  }
+  // A click reported there: counted only where the pointer could be. The
+  // release is never lost, so no button stays held.
+  bool Click(int to_x, int to_y, int button) {
+    const bool inside = Reach(to_x, to_y);
+    if (inside) Press(button);
+    Release(button);
+    return inside;
   }
   // Function 4: the program places the pointer; that is no motion.
   void MoveTo(int to_x, int to_y) {

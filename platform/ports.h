@@ -63,6 +63,10 @@ class SimLine {
   // Continuing time of the next change of the line's status lines or of the
   // modem's output; a large value when nothing is scheduled.
   virtual double NextChange() = 0;
+  // The port was opened. A line read from a file begins then: its "+N"
+  // times count from the first opening, so nothing rings before the
+  // program looks at the line.
+  virtual void Opened() {}
 };
 
 // Makes the simulated line of a file for a port on a clock; throws an

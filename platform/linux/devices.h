@@ -62,6 +62,14 @@ class LinuxMouse : public Mouse {
   bool present() const { return present_; }
   // The driver's state, for drawing the pointer.
   const MouseDriver& driver() const { return driver_; }
+  // Whether the pointer is drawn: shown, and where the terminal's own
+  // pointer is. That needs a terminal that reports motion without a held
+  // button (any-motion reporting); without it a drawn cell would stay at
+  // the last click, so none is drawn. Nor is it drawn while the terminal's
+  // pointer is outside the limits or the program has placed it elsewhere.
+  bool PointerDrawn() const {
+    return PointerVisible() && follows_ && driver_.x == terminal_x_ && driver_.y == terminal_y_;
+  }
   // True when the terminal can report the mouse (decided once, at Reset).
   std::function<bool()> terminal_supports_mouse;
   // Called with true when reporting should be on.
@@ -70,6 +78,8 @@ class LinuxMouse : public Mouse {
  private:
   bool present_ = false;
   MouseDriver driver_;
+  bool follows_ = false;                   // motion without a button was reported
+  int terminal_x_ = -1, terminal_y_ = -1;  // where the terminal last reported it
 };
 
 // The 80 x 25 cell buffer on the terminal (ncursesw), entered on the first
@@ -216,9 +226,14 @@ class LinuxPorts : public Ports {
   std::vector<std::string> PortsWithoutStatusLines() const;
   // Ports whose device the user may not open (not in its group).
   std::vector<std::string> PortsDenied() const;
-  // Ports another program holds, as "COM1 (/dev/ttyS0) is in use by
-  // process 1234", for the report at the end.
-  std::vector<std::string> PortsInUse() const;
+  // The report at the end, one line a port problem, each naming the
+  // device: a device that could not be opened (other than for lack of
+  // permission), one another program held (its process id), and one that
+  // went away while in use.
+  std::vector<std::string> EndReport() const;
+  // Called with "COMn (DEVICE)" when the port is opened and its device has
+  // no modem-status lines (once a port).
+  std::function<void(const std::string& port)> no_status_lines_found;
   // Loads the sim:FILE lines with the simulated machine's loader; a message
   // for the user when one cannot be read (or no loader was given).
   std::string LoadSimLines(const SimLineLoader& load);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -188,11 +189,20 @@ bool LinuxMouse::Reset() {
 
 void LinuxMouse::Apply(const InputEvent& event) {
   if (!present_ || event.kind != InputEvent::Kind::kMouse) return;
-  driver_.Track((event.column - 1) * 8, (event.row - 1) * 8);
+  const int x = (event.column - 1) * 8, y = (event.row - 1) * 8;
+  terminal_x_ = x;
+  terminal_y_ = y;
+  const bool inside = driver_.Reach(x, y);
   switch (event.mouse) {
-    case InputEvent::Mouse::kPress: driver_.Press(event.button); break;
+    case InputEvent::Mouse::kPress:
+      if (inside) driver_.Press(event.button);
+      break;
     case InputEvent::Mouse::kRelease: driver_.Release(event.button); break;
-    case InputEvent::Mouse::kMotion: break;
+    case InputEvent::Mouse::kMotion:
+      // Motion with no button held comes only with any-motion reporting:
+      // from then on the drawn pointer can follow the terminal's.
+      if (event.button < 0) follows_ = true;
+      break;
   }
 }
 
@@ -354,6 +364,19 @@ void LinuxSpeaker::Rest(double seconds) { clock_.Sleep(seconds); }
 
 namespace {
 
+std::string NoStatusLinesText(const std::string& port) {
+  return "Telvigil: " + port + " has no modem-status lines; a ring cannot be seen there.\n";
+}
+
+// Standard error goes elsewhere than the terminal the screen is on (a file,
+// a pipe, the system journal): a line there disturbs no screen.
+bool ErrorsApartFromScreen() {
+  if (!::isatty(STDERR_FILENO)) return true;
+  struct stat err {}, out {};
+  if (::fstat(STDERR_FILENO, &err) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+  return !::isatty(STDOUT_FILENO) || err.st_rdev != out.st_rdev;
+}
+
 bool TerminalSupportsMouse() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
   const char* term = std::getenv("TERM");
@@ -410,6 +433,13 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
   m.ports.before_wait = [&m] { m.screen.Present(); };
   m.mouse.terminal_supports_mouse = TerminalSupportsMouse;
   m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
+  // Said when monitoring opens the port, where that disturbs no screen, and
+  // again at the end.
+  m.ports.no_status_lines_found = [](const std::string& port) {
+    if (!ErrorsApartFromScreen()) return;
+    std::fputs(NoStatusLinesText(port).c_str(), stderr);
+    std::fflush(stderr);
+  };
   m.resident.in_background = [&m] {
     terminal::SetOwned(false);
     m.screen.Detach();
@@ -432,16 +462,13 @@ LinuxMachine::~LinuxMachine() {
   for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
     // The ring source said what became of such a port already.
     if (impl_->background.NoticeAbout(port.substr(0, port.find(' ')))) continue;
-    std::fprintf(stderr, "Telvigil: %s has no modem-status lines; a ring cannot be seen there.\n",
-                 port.c_str());
+    std::fputs(NoStatusLinesText(port).c_str(), stderr);
   }
   for (const std::string& port : impl_->ports.PortsDenied()) {
     std::fprintf(stderr, "Telvigil: %s may not be opened by this user (the device's group, often dialout).\n",
                  port.c_str());
   }
-  for (const std::string& port : impl_->ports.PortsInUse()) {
-    std::fprintf(stderr, "Telvigil: %s; it was not opened.\n", port.c_str());
-  }
+  for (const std::string& line : impl_->ports.EndReport()) std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
   for (const std::string& line : impl_->background.EndOfRunLines()) {
     std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
   }

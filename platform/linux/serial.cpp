@@ -152,6 +152,9 @@ struct LinuxPorts::Port {
   double next_status_try = 0;
   bool no_status_lines = false;
   bool denied = false;  // the user may not open the device
+  bool no_status_told = false;  // no_status_lines_found was called
+  std::string not_opened;  // why the last open failed ("" once it opened)
+  bool vanished = false;   // the device went away while open
   bool icount = true;  // TIOCGICOUNT works
   bool have_count = false;
   int last_rng = 0;
@@ -225,15 +228,15 @@ std::vector<std::string> LinuxPorts::PortsDenied() const {
   return names;
 }
 
-std::vector<std::string> LinuxPorts::PortsInUse() const {
-  std::vector<std::string> names;
+std::vector<std::string> LinuxPorts::EndReport() const {
+  std::vector<std::string> lines;
   for (const auto& p : ports_) {
-    if (p->held_by > 0) {
-      names.push_back("COM" + std::to_string(p->number) + " (" + p->device + ") is in use by process " +
-                      std::to_string(p->held_by));
-    }
+    const std::string name = "COM" + std::to_string(p->number) + " (" + p->device + ")";
+    if (!p->not_opened.empty()) lines.push_back(name + " could not be opened: " + p->not_opened + ".");
+    if (p->held_by > 0) lines.push_back(name + " is in use by process " + std::to_string(p->held_by) + "; it was not opened.");
+    if (p->vanished) lines.push_back(name + " went away while in use.");
   }
-  return names;
+  return lines;
 }
 
 std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
@@ -286,6 +289,7 @@ void LinuxPorts::Open(const std::string& open_text) {
   if (p.open) return;
   if (!p.sim_file.empty()) {
     if (!p.line) throw DosError(kDeviceUnavailable, kPlaceOpen, open_text);
+    p.line->Opened();
     p.open = true;
     return;
   }
@@ -295,15 +299,27 @@ void LinuxPorts::Open(const std::string& open_text) {
   if (fd < 0) {
     UnlockDevice(p);
     if (err == EBUSY) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": in use by another program");
+    if (err == EACCES || err == EPERM) {
+      p.denied = true;  // said at the end in words of its own
+    } else {
+      p.not_opened = std::strerror(err);
+    }
     if (Unavailable(err)) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": " + std::strerror(err));
-    if (err == EACCES || err == EPERM) p.denied = true;
     throw DosError(DosErrorFromErrno(err), kPlaceOpen, p.device + ": " + std::strerror(err));
   }
+  p.not_opened.clear();
   CloseFd(p.status_fd);  // one descriptor while open
   p.fd = fd;
   p.open = true;
   p.lost = false;
   p.have_count = false;
+  // A device without status lines is told at once, not only at the end.
+  ModemLines lines;
+  ReadLines(p, lines);
+  if (p.no_status_lines && !p.no_status_told && no_status_lines_found) {
+    p.no_status_told = true;
+    no_status_lines_found("COM" + std::to_string(number) + " (" + p.device + ")");
+  }
 }
 
 bool LinuxPorts::IsOpen(int port) {
@@ -326,6 +342,7 @@ void LinuxPorts::Lost(Port& p, int place, const std::string& why) {
   if (p.fd >= 0) ::tcflush(p.fd, TCOFLUSH);
   CloseFd(p.fd);
   p.lost = true;
+  p.vanished = true;  // told at the end
   throw DosError(kDeviceIo, place, p.device + ": " + why);
 }
 

@@ -104,8 +104,10 @@ void SetOwned(bool owned) { g_owned = owned ? 1 : 0; }
 
 namespace {
 
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Clicks, motion with a button held, motion without (where the terminal has
+// it: the drawn pointer follows only then), in SGR form where offered.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 constexpr const char* kShapeDefault = "\x1b[0 q";
 constexpr const char* kShapeBlock = "\x1b[2 q";
 constexpr const char* kShapeUnderline = "\x1b[4 q";
@@ -187,7 +189,12 @@ bool TerminalScreen::Enter() {
     set_term(s);
     if (has_colors()) {
       start_color();
-      colours_ = COLORS >= 16 && COLOR_PAIRS >= 145 ? 16 : (COLOR_PAIRS >= 65 ? 8 : 0);
+      colours_ = COLORS >= 16 && COLOR_PAIRS >= 145 ? 16 : (COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0);
+      // Eight colours make 64 pairs, and a terminal such as xterm or the
+      // Linux console has exactly 64, pair 0 among them: it is fixed, so it
+      // is made grey on black, sent as such rather than as the terminal's
+      // default colours.
+      if (colours_ == 8) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
     noecho();
     nonl();
@@ -290,7 +297,7 @@ void TerminalScreen::Present() {
   // Cursor: the BIOS cursor, or the mouse's when it points with the cursor.
   int want = -1;
   int first = cursor_first_line, last = cursor_last_line;
-  if (mouse_ != nullptr && mouse_->PointerVisible() && mouse_->driver().hardware_pointer) {
+  if (mouse_ != nullptr && mouse_->PointerDrawn() && mouse_->driver().hardware_pointer) {
     const MouseDriver& m = mouse_->driver();
     want = (m.y / 8 + 1) * 100 + (m.x / 8 + 1);
     first = m.first_line;
@@ -319,7 +326,7 @@ void TerminalScreen::Present() {
 
 Cell TerminalScreen::Shown(int index) const {
   Cell cell = cells_[index];
-  if (mouse_ != nullptr && mouse_->PointerVisible() && !mouse_->driver().hardware_pointer) {
+  if (mouse_ != nullptr && mouse_->PointerDrawn() && !mouse_->driver().hardware_pointer) {
     const MouseDriver& m = mouse_->driver();
     if ((m.y / 8) * kColumns + m.x / 8 == index) {
       // The driver's software pointer: (cell AND screen mask) XOR cursor mask.
@@ -340,7 +347,10 @@ short TerminalScreen::PairFor(int fg, int bg) {
     cf = CursesColour(fg);
     cb = CursesColour(bg);
   } else {
-    pair = 1 + (bg & 7) * 8 + (fg & 7);
+    // Pair 0 is grey on black; black on black takes its number.
+    pair = (bg & 7) * 8 + (fg & 7);
+    if (pair == 7) return 0;
+    if (pair == 0) pair = 7;
     cf = CursesColour(fg & 7);
     cb = CursesColour(bg & 7);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/screen.h"
 
@@ -236,6 +237,12 @@ void ModemLine::Report(const std::string& text) {
 
 void ModemLine::BurstStarts() {
   const std::size_t index = announced_++;
+  if (log_bursts_) {
+    const auto& [from, to] = bursts_[index];
+    char text[48];
+    std::snprintf(text, sizeof text, "LINE BURST %zu %.1f", index + 1, to - from);
+    Log(text);
+  }
   // The silence before a burst of the call; the first burst has none.
   if (index > 0) Report(Tenths("DROF", bursts_[index].first - bursts_[index - 1].second));
   if (index % bursts_per_ring_ != 0) return;

@@ -56,6 +56,8 @@ class ModemLine : public SimLine {
   // Nothing will change by itself any more: no event ahead, no call
   // ringing, the modem in command mode with its text delivered.
   bool Idle();
+  // Each burst of a ringing call goes to the transcript too, as it starts.
+  void LogBursts() { log_bursts_ = true; }
   bool off_hook() const { return off_hook_; }
   bool forwarding() const { return forwarding_; }
   // false: the port has no modem-status lines (the ring is seen only in
@@ -119,6 +121,7 @@ class ModemLine : public SimLine {
   std::string caller_id_;
   double caller_id_due_ = kNever;
   std::size_t bursts_per_ring_ = 1;
+  bool log_bursts_ = false;
 
   // The modem.
   bool echo_ = true;

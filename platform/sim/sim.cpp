@@ -149,21 +149,15 @@ struct Core {
       case EventKind::kClick: {
         static const char* const kButtonNames[] = {"", " RIGHT", " MIDDLE"};
         Log("CLICK " + std::to_string(event.row) + " " + std::to_string(event.column) + kButtonNames[event.button]);
-        if (mouse.present) {
-          // A scripted click presses and releases at once.
-          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
-          mouse.driver.Press(event.button);
-          mouse.driver.Release(event.button);
+        // A scripted click presses and releases at once.
+        if (mouse.present && mouse.driver.Click((event.column - 1) * 8, (event.row - 1) * 8, event.button)) {
           mouse_news = true;
         }
         break;
       }
       case EventKind::kMove:
         Log("MOVE " + std::to_string(event.row) + " " + std::to_string(event.column));
-        if (mouse.present) {
-          mouse.driver.Track((event.column - 1) * 8, (event.row - 1) * 8);
-          mouse_news = true;
-        }
+        if (mouse.present && mouse.driver.Reach((event.column - 1) * 8, (event.row - 1) * 8)) mouse_news = true;
         break;
       case EventKind::kScreen: DumpScreen(); break;
       case EventKind::kDrive: ChangeDisk(event.drive); break;
@@ -836,54 +830,84 @@ int RunOnSim(SimMachine& sim, const ProgramMain& program_main, const std::string
 
 namespace {
 
-// A line on a clock the caller owns, with its transcript if the file names one.
+// A line on a clock the caller owns, with its transcript if the file names
+// one. The file is read and checked at once, so that a mistake in it is
+// reported when the program starts; the line itself begins at the port's
+// first opening, its times counted from then, and is silent before. A
+// program that only reads the status lines and never opens the port (a
+// watchdog) sees the line with its times counted from the program start.
 class LoadedLine : public SimLine {
  public:
-  LoadedLine(Clock& clock, int port, std::vector<ScenarioEvent> events, const Date& today,
-             const std::string& transcript_path)
-      : transcript_(today) {
-    LogSink log;
-    if (!transcript_path.empty() && transcript_.OpenFile(transcript_path)) {
-      log = [this](double time, const std::string& text) { transcript_.Event(time, text); };
-    }
-    line_ = std::make_unique<ModemLine>(clock, port, std::move(events), std::move(log));
+  LoadedLine(Clock& clock, int port, std::string path)
+      : clock_(clock), port_(port), path_(std::move(path)), text_(ReadScenarioFile(path_)), from_start_(Parse()) {}
+  void Opened() override {
+    if (!line_) Begin(Parse());
   }
-  ModemLine& line() { return *line_; }
-  void Write(const std::string& bytes) override { line_->Write(bytes); }
-  std::string ReadWaiting() override { return line_->ReadWaiting(); }
-  bool TextWaiting() override { return line_->TextWaiting(); }
-  ModemLines Status() override { return line_->Status(); }
-  double NextChange() override { return line_->NextChange(); }
+  void Write(const std::string& bytes) override {
+    if (line_) line_->Write(bytes);
+  }
+  std::string ReadWaiting() override { return line_ ? line_->ReadWaiting() : std::string(); }
+  bool TextWaiting() override { return line_ && line_->TextWaiting(); }
+  ModemLines Status() override {
+    if (!line_) Begin(std::move(from_start_));
+    return line_->Status();
+  }
+  double NextChange() override { return line_ ? line_->NextChange() : kNever; }
 
  private:
-  Transcript transcript_;
+  struct Parsed {
+    std::vector<ScenarioEvent> events;
+    std::string transcript;
+    Date day_zero;
+    bool status_lines = true;
+  };
+
+  void Begin(Parsed parsed) {
+    transcript_ = std::make_unique<Transcript>(parsed.day_zero);
+    LogSink log;
+    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript)) {
+      log = [this](double time, const std::string& text) { transcript_->Event(time, text); };
+    }
+    line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));
+    line_->set_status_lines(parsed.status_lines);
+    line_->LogBursts();  // someone may watch the line as it rings
+  }
+
+  // The line events with their times from now, on the clock's continuing time.
+  Parsed Parse() const {
+    ParseOptions options;
+    options.line_only = true;
+    const double now = clock_.Now();
+    const double time_of_day = clock_.TimeOfDay();
+    const double midnight = now - time_of_day;  // the midnight before now
+    options.start_date = clock_.Today();
+    options.start_time = time_of_day;
+    const Scenario scenario = ParseScenario(text_, path_, options);
+    Parsed parsed;
+    for (ScenarioEvent event : scenario.events) {
+      if (!scenario.IsLineEvent(event)) continue;
+      event.time += midnight;
+      parsed.events.push_back(event);
+    }
+    if (!scenario.transcript.empty()) parsed.transcript = TranscriptPath(path_, scenario.transcript);
+    parsed.status_lines = scenario.status_lines;
+    parsed.day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
+    return parsed;
+  }
+
+  Clock& clock_;
+  int port_;
+  std::string path_;
+  std::string text_;
+  Parsed from_start_;
+  std::unique_ptr<Transcript> transcript_;
   std::unique_ptr<ModemLine> line_;
 };
 
 }  // namespace
 
 std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock, int port) {
-  const std::string text = ReadScenarioFile(path);
-  ParseOptions options;
-  options.line_only = true;
-  // The midnight before the clock's start, in the clock's continuing time.
-  const double now = clock.Now();
-  const double time_of_day = clock.TimeOfDay();
-  const double midnight = now - time_of_day;
-  options.start_date = clock.Today();
-  options.start_time = time_of_day;
-  const Scenario scenario = ParseScenario(text, path, options);
-  std::vector<ScenarioEvent> events;
-  for (ScenarioEvent event : scenario.events) {
-    if (!scenario.IsLineEvent(event)) continue;
-    event.time += midnight;
-    events.push_back(event);
-  }
-  const std::string transcript = scenario.transcript.empty() ? std::string() : TranscriptPath(path, scenario.transcript);
-  const Date day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
-  auto loaded = std::make_unique<LoadedLine>(clock, port, std::move(events), day_zero, transcript);
-  loaded->line().set_status_lines(scenario.status_lines);
-  return loaded;
+  return std::make_unique<LoadedLine>(clock, port, path);
 }
 
 std::unique_ptr<SimLine> LoadSimLine(const std::string& path, Clock& clock) { return LoadSimLine(path, clock, 1); }

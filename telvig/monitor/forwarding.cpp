@@ -29,7 +29,9 @@ void EndPrivateForwarding(Run& run) {
 void SwitchForwarding(Run& run, Panel panel, bool on) {
   Machine& m = run.machine;
   const double da = DelayAdjust(run);
-  const bool tone = run.modem.type_of_dial != 2;
+  // The tone codes only for TYPE OF DIAL 1: a hand-edited other value dials
+  // the pulse forms.
+  const bool tone = run.modem.type_of_dial == 1;
   DiscardModemInput(m, run.modem);
   m.clock.Sleep(da + 0.5);
   SendCommand(m, run.modem, tone ? "ATDT73#" : "ATDP1173");

@@ -218,6 +218,7 @@ void StopInOrder(Run& run) {
 struct PortCloser {
   Run& run;
   ~PortCloser() {
+    RestoreResultCodes(run.machine, run.modem);
     CloseModemPort(run.machine, run.modem);
     if (run.state.mouse_present && run.live.cursor_shown) {
       run.machine.mouse.Hide();
@@ -272,7 +273,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   live.pass_day = DayOf(Now(run));
 
   run.modem.port = c.comport;
-  run.modem.type_of_dial = c.type_of_dial == 2 ? 2 : 1;
+  run.modem.type_of_dial = c.type_of_dial;
   run.modem.port_lost = [&run](bool lost) { ShowPortLost(run, lost); };
   try {
     OpenModemPort(m, run.modem);

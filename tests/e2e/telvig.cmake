@@ -3,12 +3,17 @@
 add_test(NAME e2e_telvig_sim
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_sim.sh $<TARGET_FILE:telvig>)
 set_tests_properties(e2e_telvig_sim PROPERTIES TIMEOUT 300)
-add_test(NAME e2e_telvig_terminal
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_tmux.sh $<TARGET_FILE:telvig>)
-set_tests_properties(e2e_telvig_terminal PROPERTIES TIMEOUT 180 LABELS terminal SKIP_RETURN_CODE 77)
-add_test(NAME e2e_telvig_lost_port
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_pty.sh $<TARGET_FILE:telvig>)
-set_tests_properties(e2e_telvig_lost_port PROPERTIES TIMEOUT 180 LABELS terminal SKIP_RETURN_CODE 77)
-add_test(NAME e2e_telvig_reports_terminal
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/telvig_reports_tmux.sh $<TARGET_FILE:telvig>)
-set_tests_properties(e2e_telvig_reports_terminal PROPERTIES TIMEOUT 180 LABELS terminal SKIP_RETURN_CODE 77)
+
+# telvig_terminal_test(NAME SCRIPT TIMEOUT): SCRIPT drives the built telvig
+# in tmux; it exits 77 (skipped) where tmux is missing.
+function(telvig_terminal_test name script timeout)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${script} $<TARGET_FILE:telvig>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS terminal SKIP_RETURN_CODE 77)
+endfunction()
+
+telvig_terminal_test(e2e_telvig_terminal telvig_tmux.sh 180)
+telvig_terminal_test(e2e_telvig_lost_port telvig_pty.sh 180)
+telvig_terminal_test(e2e_telvig_reports_terminal telvig_reports_tmux.sh 180)
+telvig_terminal_test(e2e_telvig_xterm telvig_xterm.sh 120)
+# The demo script for a few seconds in a terminal of 130 x 30.
+telvig_terminal_test(e2e_demo demo.sh 120)

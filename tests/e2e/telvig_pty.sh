@@ -17,7 +17,8 @@ mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduct
 
 # The modem: a pty behind the link $tmp/modem; what it receives goes to
 # modem.N (N counts the devices); "close" and "open" in the control file
-# unplug it and put a new one in.
+# unplug it (the name goes with it, as a USB device's does) and put a new
+# one in.
 cat >modem.py <<'PY'
 import os, pty, sys, time
 link, control = sys.argv[1], sys.argv[2]
@@ -41,6 +42,9 @@ while time.time() < deadline:
     if wanted != seen:
         seen = wanted
         if wanted == "close" and master is not None:
+            # The name goes first: the freed pty number may soon belong to
+            # another program, and the name must not lead there.
+            os.unlink(link)
             os.close(master)
             master = None
         elif wanted == "open" and master is None:

@@ -71,33 +71,11 @@ t capture-pane -p -e > "$work/screen"
 
 # Cells: row column glyph foreground background, with foreground and
 # background as the SGR numbers tmux writes (30-37, 90-97; 40-47).
-python3 - "$work/screen" <<'PY' || fail "glyphs or colours differ"
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-fg, bg = 39, 49
-cells = []
-for line in text.split("\n")[:25]:
-    row = []
-    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-        if part.startswith("\x1b["):
-            codes = [int(c) if c else 0 for c in part[2:-1].split(";")]
-            i = 0
-            while i < len(codes):
-                c = codes[i]
-                if c == 0: fg, bg = 39, 49
-                elif 30 <= c <= 37 or 90 <= c <= 97 or c == 39: fg = c
-                elif 40 <= c <= 47 or 100 <= c <= 107 or c == 49: bg = c
-                elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-                    n = codes[i + 2]
-                    v = (30 + n if n < 8 else 82 + n) if c == 38 else (40 + n if n < 8 else 92 + n)
-                    if c == 38: fg = v
-                    else: bg = v
-                    i += 2
-                i += 1
-        else:
-            for ch in part:
-                row.append((ch, fg, bg))
-    cells.append(row)
+python3 - "$work/screen" "$(dirname "$0")" <<'PY' || fail "glyphs or colours differ"
+import sys
+sys.path.insert(0, sys.argv[2])
+from pane_cells import check, read_cells
+cells = read_cells(sys.argv[1])
 
 expected = [
     # row, column, glyph, fg, bg              what
@@ -128,13 +106,7 @@ expected = [
     (14, 65, "D", 97, 47),  # the D of "To DOS"
     (13, 62, "R", 34, 47),
 ]
-bad = 0
-for r, c, glyph, f, b in expected:
-    got = cells[r - 1][c - 1] if r <= len(cells) and c <= len(cells[r - 1]) else None
-    if got != (glyph, f, b):
-        print(f"row {r} column {c}: expected {(glyph, f, b)}, got {got}")
-        bad += 1
-sys.exit(1 if bad else 0)
+sys.exit(1 if check(cells, expected) else 0)
 PY
 
 # A click on the top border of Continue and one just left of Return To DOS

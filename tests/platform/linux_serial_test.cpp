@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
@@ -116,6 +117,17 @@ TEST_F(PtyPort, CommandGoesOutAndReplyComesBack) {
   EXPECT_FALSE(ports.IsOpen(1));
 }
 
+TEST_F(PtyPort, NoStatusLinesAreToldWhenThePortOpens) {
+  LinuxPorts ports(clock_, nullptr);
+  std::vector<std::string> told;
+  ports.no_status_lines_found = [&told](const std::string& port) { told.push_back(port); };
+  ports.Open(kOpenText);
+  EXPECT_EQ(told, std::vector<std::string>{"COM1 (" + device_ + ")"});  // before any ring is looked for
+  ports.Close(1);
+  ports.Open(kOpenText);
+  EXPECT_EQ(told.size(), 1u);  // once
+}
+
 TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
   LinuxPorts ports(clock_, nullptr, dir_);
   // Not open: the status comes from a descriptor of its own.
@@ -153,6 +165,9 @@ TEST_F(PtyPort, MissingDeviceIsDeviceUnavailable) {
     }
   }
   EXPECT_FALSE(ports.Status(2).ring);  // a missing port reads all off
+  // The device path and the reason, for the report at the end.
+  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{
+                                   "COM2 (/dev/telvigil-no-such-port) could not be opened: No such file or directory."});
 }
 
 // Unplugged while open: every use of the port says so at once (57), with
@@ -193,6 +208,7 @@ TEST_F(PtyPort, VanishedDeviceIsTheCallersDeviceErrorAtOnce) {
   ports.Open(kOpenText);
   ports.Write(1, "ATZ\r");
   EXPECT_EQ(ModemReceives(4), "ATZ\r");
+  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
 }
 
 // Output that stops draining (nobody reads the far end) is a device error
@@ -238,8 +254,8 @@ TEST_F(PtyPort, OpenPortIsLockedAndALiveHolderKeepsOthersOut) {
       EXPECT_NE(e.detail().find("in use by process " + std::to_string(parent)), std::string::npos) << e.detail();
     }
     EXPECT_FALSE(ports.IsOpen(1));
-    ASSERT_EQ(ports.PortsInUse().size(), 1u);
-    EXPECT_EQ(ports.PortsInUse()[0], "COM1 (" + device_ + ") is in use by process " + std::to_string(parent));
+    EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + device_ + ") is in use by process " +
+                                                          std::to_string(parent) + "; it was not opened."});
     EXPECT_EQ(ReadAll(LockFile()), held) << "someone else's lock was touched";
   }
   const pid_t child = ::fork();
@@ -251,7 +267,7 @@ TEST_F(PtyPort, OpenPortIsLockedAndALiveHolderKeepsOthersOut) {
   LinuxPorts ports(clock_, nullptr, dir_);
   ports.Open(kOpenText);
   EXPECT_TRUE(ports.IsOpen(1));
-  EXPECT_TRUE(ports.PortsInUse().empty());
+  EXPECT_TRUE(ports.EndReport().empty());
 }
 
 }  // namespace

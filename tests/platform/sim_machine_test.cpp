@@ -172,7 +172,7 @@ TEST(SimKeyboard, ScriptedKeysArriveAtTheirTimes) {
 TEST(SimMouse, PressCountersPositionLimitsAndPointer) {
   SimMachine sim(Scenario(
       "limit 1996-07-04 15:00:00\nat +1 click 7 30\nat +0 click 7 30\nat +1 click 2 3 right\n"
-      "at +1 move 1 1\nat +1 click 25 80\n"));
+      "at +1 move 1 1\nat +1 click 25 80\nat +1 click 24 79\n"));
   Machine& m = sim.machine();
   ASSERT_TRUE(m.mouse.Reset());
   EXPECT_FALSE(m.mouse.PointerVisible());
@@ -198,13 +198,13 @@ TEST(SimMouse, PressCountersPositionLimitsAndPointer) {
   EXPECT_EQ(m.mouse.TakePressCount(1), 1);
   EXPECT_EQ(m.mouse.TakePressCount(0), 0);
 
-  // Limits as MouseStart(2, 2, 23, 78) sets them keep the pointer inside.
+  // Limits as MouseStart(2, 2, 23, 78) sets them: a move and a click
+  // outside are ones the pointer could never make; they neither wake the
+  // wait nor count, and the click on the corner inside does.
   m.mouse.SetHorizontalLimits(8, 78 * 8);
   m.mouse.SetVerticalLimits(8, 23 * 8);
   m.events.WaitInput(kStart + 60, 0);
-  EXPECT_EQ(m.mouse.State().x, 8);
-  EXPECT_EQ(m.mouse.State().y, 8);
-  m.events.WaitInput(kStart + 60, 0);
+  EXPECT_DOUBLE_EQ(m.clock.Now(), kStart + 5);
   EXPECT_EQ(m.mouse.State().x, 78 * 8);
   EXPECT_EQ(m.mouse.State().y, 23 * 8);
   EXPECT_EQ(m.mouse.TakePressCount(0), 1);

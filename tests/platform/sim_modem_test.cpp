@@ -339,19 +339,25 @@ class LineFile {
   std::string path_;
 };
 
-TEST(SimLineOnAClock, TimesRelativeToTheProgramStartAndToday) {
+TEST(SimLineOnAClock, TimesRelativeToTheFirstOpeningAndToday) {
   // The clock of a program started the day before, now at 00:01:40.
   HandClock clock(86400 + 100, {1996, 7, 5, 6});
   LineFile file("start 1990-01-01 00:00:00  # ignored here\ntranscript line.log\n"
                 "at +5 ring LL 1\nat 00:10:00 carrier on\nat 1996-07-06 00:00:10 dialtone off\n");
   auto line = LoadSimLine(file.path(), clock, 2);
-  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 105);
+  // Silent until the port is first opened, at 00:02:00.
+  EXPECT_GE(line->NextChange(), 1e9);
+  clock.Sleep(20);
+  EXPECT_EQ(line->ReadWaiting(), "");
+  line->Opened();
+  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 125);
   clock.Sleep(5);
+  line->Opened();  // opened again: the line goes on
   EXPECT_TRUE(line->Status().ring);
-  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 107);  // the end of the burst
+  EXPECT_DOUBLE_EQ(line->NextChange(), 86400 + 127);  // the end of the burst
   clock.Sleep(2);
   EXPECT_FALSE(line->Status().ring);
-  clock.Sleep(600 - 107);
+  clock.Sleep(600 - 127);
   EXPECT_TRUE(line->Status().carrier);
   EXPECT_EQ(line->ReadWaiting(), "\r\nRING\r\n");  // a modem reports rings with Q0
   line->Write("ATE0Q0\r");
@@ -367,8 +373,9 @@ TEST(SimLineOnAClock, TimesRelativeToTheProgramStartAndToday) {
   EXPECT_GE(line->NextChange(), 1e9);  // nothing more scheduled
   EXPECT_EQ(file.Log(),
             "1996-07-05\n"
-            "00:01:45.000 LINE RING LL 1\n"
-            "00:01:45.000 COM2 < RING\n"
+            "00:02:05.000 LINE RING LL 1\n"
+            "00:02:05.000 LINE BURST 1 2.0\n"
+            "00:02:05.000 COM2 < RING\n"
             "00:10:00.000 LINE CARRIER ON\n"
             "00:10:00.000 COM2 > ATE0Q0\n"
             "00:10:00.050 COM2 < OK\n"
@@ -377,6 +384,21 @@ TEST(SimLineOnAClock, TimesRelativeToTheProgramStartAndToday) {
             "00:10:00.050 COM2 > ATDT;\n"
             "00:10:02.050 LINE HANGUP\n"
             "00:10:02.050 COM2 < NO DIALTONE\n");
+}
+
+// A watchdog reads the status lines without ever opening the port: for it
+// the line's times count from the program start.
+TEST(SimLineOnAClock, StatusReadWithoutOpeningCountsFromTheStart) {
+  HandClock clock(100, {1996, 7, 5, 6});
+  LineFile file("at +5 carrier on\nat +10 carrier off\n");
+  auto line = LoadSimLine(file.path(), clock, 2);
+  clock.Sleep(3);
+  EXPECT_FALSE(line->Status().carrier);
+  clock.Sleep(3);
+  EXPECT_TRUE(line->Status().carrier);
+  line->Opened();  // opened late: the line goes on as it was
+  clock.Sleep(10);  // 00:01:56, past the carrier's end 15 s after the start
+  EXPECT_FALSE(line->Status().carrier);
 }
 
 TEST(SimLineOnAClock, ABadLineFileIsAScenarioError) {

@@ -2,17 +2,19 @@
 // line (TELVIGIL_COM1=sim:FILE, set here):
 //   idle  SECONDS  CPU time of idle monitoring (goal: under 0.3 s a minute)
 //   rings          measured ring and pause durations against the line's
-// Run from a scratch directory: monitoring writes no log here, but the
-// line files are written to the current directory.
+// Monitoring writes no log here, and the line files go into a temporary
+// folder that is removed at the end: a run leaves nothing behind.
 //
 //   telvig_monitor_bench idle 60
 //   telvig_monitor_bench rings
 
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -61,13 +63,37 @@ struct StopAt : Events {
   bool StopRequested() override { return real.StopRequested() || clock.Now() >= at; }
 };
 
+// The simulated line of COM1, in a temporary folder of its own.
+class LineFile {
+ public:
+  explicit LineFile(const std::string& text) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "telvig_bench_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("telvig_monitor_bench: a temporary folder");
+      std::exit(1);
+    }
+    folder_ = pattern;
+    const std::string path = (folder_ / "line.txt").string();
+    std::ofstream(path) << text;
+    setenv("TELVIGIL_COM1", ("sim:" + path).c_str(), 1);
+  }
+  ~LineFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
 std::unique_ptr<SimLine> LoadLine(const std::string& path, Clock& clock, int port) {
   return sim::LoadSimLine(path, clock, port);
 }
 
 int Idle(double seconds) {
-  std::ofstream("bench_idle_line.txt") << "# an idle line\n";
-  setenv("TELVIGIL_COM1", "sim:bench_idle_line.txt", 1);
+  const LineFile line("# an idle line\n");
   host::LinuxMachine linux_machine("telvig", LoadLine);
   Machine& real = linux_machine.machine();
   // The 4 s modem reset is part of every start; the minute is counted after it.
@@ -86,13 +112,13 @@ int Idle(double seconds) {
 }
 
 int Rings() {
-  std::ofstream("bench_ring_line.txt") << "cadence LL 2.0 4.0\n"
-                                          "cadence SS 0.8 0.4 0.8 4.0\n"
-                                          "cadence SL 0.4 0.2 0.8 0.2 0.4 4.0\n"
-                                          "at +1 ring LL 2\n"
-                                          "at +20 ring SS 1\n"
-                                          "at +15 ring SL 1\n";
-  setenv("TELVIGIL_COM1", "sim:bench_ring_line.txt", 1);
+  const LineFile line(
+      "cadence LL 2.0 4.0\n"
+      "cadence SS 0.8 0.4 0.8 4.0\n"
+      "cadence SL 0.4 0.2 0.8 0.2 0.4 4.0\n"
+      "at +1 ring LL 2\n"
+      "at +20 ring SS 1\n"
+      "at +15 ring SL 1\n");
   host::LinuxMachine linux_machine("telvig", LoadLine);
   Machine& m = linux_machine.machine();
   line::Modem modem;

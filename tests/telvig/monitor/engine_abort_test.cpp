@@ -124,10 +124,11 @@ TEST_F(AbortTest, ConfigurationAbortCancelsForwardingAndEndsWith255) {
   EXPECT_EQ(state.exit_code, 255);
   const auto commands = Commands(out.transcript);
   // Forwarding went on at the start; the pass in 17:00 cancels it and ends.
-  ASSERT_GE(commands.size(), 3u);
-  EXPECT_EQ(commands[commands.size() - 2].substr(0, 5), "17:00");
-  EXPECT_EQ(commands[commands.size() - 2].substr(13), "ATDT73#");
-  EXPECT_EQ(commands.back().substr(13), "");  // the empty line that abandons it
+  ASSERT_GE(commands.size(), 5u);
+  EXPECT_EQ(commands[commands.size() - 4].substr(0, 5), "17:00");
+  EXPECT_EQ(commands[commands.size() - 4].substr(13), "ATDT73#");
+  EXPECT_EQ(commands[commands.size() - 3].substr(13), "");  // the empty line that abandons it
+  EXPECT_EQ(commands.back().substr(13), "ATE1Q0");  // result codes back on before the end
   EXPECT_THAT(WithoutStamps(panels_.With("LINE 4")),
               ElementsAre("LINE 4 4 |p 5:00|", "LINE 4 3 |Cancelling any|",
                           "LINE 4 4 |existing...|", "LINE 4 3 |              |",

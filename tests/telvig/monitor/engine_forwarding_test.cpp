@@ -35,14 +35,28 @@ TEST_F(ForwardingTest, SwitchOnSequenceToneAndPulse) {
        {"12:00:02.000 ATZ", "12:00:04.000 AT", "12:00:04.000 ATX4S0=0E0Q1",
         "12:00:04.500 ATDT73#", "12:00:09.500 ", "12:00:09.750 ATDT72#5551212",
         "12:00:19.750 ", "12:00:23.750 ATDT72#5551212", "12:00:33.750 ",
-        "12:00:33.950 ATX4S0=0E0Q1"}},
+        "12:00:33.950 ATX4S0=0E0Q1",
+        // The run ends at its limit; monitoring leaves with result codes on.
+        "12:01:30.000 ", "12:01:30.000 ATE1Q0"}},
       // Pulse: 2 s more before the cancel is abandoned, 1.95 s a digit more
       // for each step (7 digits: 13.65 s).
       {2,
        {"12:00:02.000 ATZ", "12:00:04.000 AT", "12:00:04.000 ATX4S0=0E0Q1",
         "12:00:04.500 ATDP1173", "12:00:11.500 ", "12:00:11.750 ATDP72,,5551212",
         "12:00:35.400 ", "12:00:39.400 ATDP72,,5551212", "12:01:03.050 ",
-        "12:01:03.250 ATX4S0=0E0Q1"}},
+        "12:01:03.250 ATX4S0=0E0Q1", "12:01:30.000 ", "12:01:30.000 ATE1Q0"}},
+      // Only a hand-edited file holds other values: the pulse codes, with
+      // twice the pulse allowance for 3 (the run ends in the second step) ...
+      {3,
+       {"12:00:02.000 ATZ", "12:00:04.000 AT", "12:00:04.000 ATX4S0=0E0Q1",
+        "12:00:04.500 ATDP1173", "12:00:13.500 ", "12:00:13.750 ATDP72,,5551212",
+        "12:00:51.050 ", "12:00:55.050 ATDP72,,5551212", "12:01:30.000 ", "12:01:30.000 ATE1Q0"}},
+      // ... and the pulse allowance for 0, whose own would cut a pulse dial short.
+      {0,
+       {"12:00:02.000 ATZ", "12:00:04.000 AT", "12:00:04.000 ATX4S0=0E0Q1",
+        "12:00:04.500 ATDP1173", "12:00:11.500 ", "12:00:11.750 ATDP72,,5551212",
+        "12:00:35.400 ", "12:00:39.400 ATDP72,,5551212", "12:01:03.050 ",
+        "12:01:03.250 ATX4S0=0E0Q1", "12:01:30.000 ", "12:01:30.000 ATE1Q0"}},
   };
   for (const Case& c : cases) {
     TelvigState state = Forwarding(480, 1020, "5551212");

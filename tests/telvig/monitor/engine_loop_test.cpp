@@ -24,7 +24,8 @@ TEST_F(LoopTest, StartResetsTheModemAndAltQReturnsToTheMenu) {
               ElementsAre("14:00:02.000 ATZ", "14:00:04.000 ATS7=45",
                           "14:00:04.000 ATX4S0=0E0Q1",   // monitor mode
                           "14:00:04.200 ATX4S0=0E0Q1",   // end of the first pass
-                          "14:00:30.200 ATX4S0=0E0Q1"));  // the pass Alt-Q forced
+                          "14:00:30.200 ATX4S0=0E0Q1",   // the pass Alt-Q forced
+                          "14:00:30.200 ", "14:00:30.200 ATE1Q0"));  // result codes back on
   EXPECT_EQ(LinesContaining(out.transcript, "COM1 CLOSE").size(), 1u);
   EXPECT_THAT(panels_.With("CLOCK"), ElementsAre("14:00:04.000 CLOCK p 2:00", "14:00:30.000 CLOCK p 2:00"));
 }
@@ -33,7 +34,7 @@ TEST_F(LoopTest, EmptyInitStringSendsPlainAt) {
   TelvigState state = TrainedState();
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:00:10 key ALT-M\n", state);
   EXPECT_THAT(CommandTexts(out.transcript),
-              ElementsAre("ATZ", "AT", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1"));
+              ElementsAre("ATZ", "AT", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1", "ATX4S0=0E0Q1", "", "ATE1Q0"));
   EXPECT_FALSE(out.result.end_program);
 }
 
@@ -63,7 +64,7 @@ TEST_F(LoopTest, StartAt235940PassesAtOnceThenAfterMidnightAndReloads) {
                           "00:01:42.400 ATE1Q0S8=2DT5550000,,,,9191,9191",
                           "00:01:57.400 ATE0Q1",
                           "00:01:58.600 ATX4S0=0E0Q1",
-                          "00:02:30.200 ATX4S0=0E0Q1"));
+                          "00:02:30.200 ATX4S0=0E0Q1", "00:02:30.200 ", "00:02:30.200 ATE1Q0"));
   EXPECT_THAT(panels_.With("LINE 1 4"),
               ElementsAre("23:59:44.000 LINE 1 4 |    O N    |",  // WAKE UP is on ...
                           "23:59:44.000 LINE 1 4 |   O F F   |",  // ... but no number today
@@ -207,8 +208,8 @@ TEST_F(LoopTest, IdleMonitoringSleepsBetweenPasses) {
   TelvigState state = TrainedState();
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 15:00:00 key ALT-Q\n", state);
   EXPECT_FALSE(out.sim_ended);
-  // Start, first pass, 60 more passes, the forced one.
-  EXPECT_EQ(CommandTexts(out.transcript).size(), 3u + 1u + 60u + 1u);
+  // Start, first pass, 60 more passes, the forced one, result codes back on.
+  EXPECT_EQ(CommandTexts(out.transcript).size(), 3u + 1u + 60u + 1u + 2u);
 }
 
 }  // namespace

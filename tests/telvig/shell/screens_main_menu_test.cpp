@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,46 @@ TEST(MainMenu, AfterAColourChangeThePictureKeepsItsColoursAndNewDrawingUsesTheNe
   ASSERT_FALSE(monitoring.exited);
   EXPECT_EQ(RowText(monitoring.screen(), 3, 27, 53), "►   M O N I T O R I N G   ◄");
   EXPECT_EQ(RowAttrs(monitoring.screen(), 3, 27, 29), "72 72 72");
+}
+
+// However monitoring ends, the modem is back in result-code mode before the
+// port closes: Find Modem in the same run hears its "OK" on COM1, and so
+// does the software a batch file hands the line to.
+TEST(MainMenu, MonitoringLeavesTheModemAnsweringSoFindModemFindsItOnComOne) {
+  MenuRun run = RunMenu("at +5 key m\nat +30 key ALT-Q\nat +40 key c\nat +2 key j\nat +30 key Z\n",
+                        [](TelvigState& s) { s.config.comport = 1; });
+  ASSERT_FALSE(run.exited);
+  EXPECT_EQ(run.state.config.comport, 1);
+  const std::string& t = run.sim->transcript();
+  const std::size_t restored = t.find("COM1 > ATE1Q0\n");
+  const std::size_t closed = t.find("COM1 CLOSE\n");
+  ASSERT_NE(restored, std::string::npos) << t;
+  EXPECT_LT(restored, closed);
+  EXPECT_LT(t.rfind("ATX4S0=0E0Q1", restored), restored);  // after the last quiet-mode command
+  EXPECT_NE(t.find("COM1 < OK", closed), std::string::npos) << "Find Modem heard no OK";
+
+  // The other ways out: an exit code (ring switch) and a stop from outside.
+  struct Way {
+    const char* name;
+    const char* scenario;
+    std::function<void(TelvigState&)> setup;
+  };
+  const Way ways[] = {
+      {"ring switch", "at +20 ring LL 1\n", [](TelvigState& s) {
+         s.config.ring_timing_table = {{{2, 4, 2, 4}, {0.8f, 0.4f, 0.8f, 4}, {0.4f, 0.2f, 0.8f, 0.2f}}};
+         s.ring_switch_entries = {{1, 1, true}};
+       }},
+      {"SIGTERM", "at +20 signal TERM\n", {}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    MenuRun ended = RunMenu(std::string("at +5 key m\n") + way.scenario, way.setup);
+    EXPECT_TRUE(ended.exited);
+    const std::string& text = ended.sim->transcript();
+    const std::size_t at = text.find("COM1 > ATE1Q0\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_LT(at, text.find("COM1 CLOSE\n"));
+  }
 }
 
 TEST(MainMenu, PastAbortTimeWithGoMonitoringEndsWith255) {
