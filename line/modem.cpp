@@ -69,6 +69,7 @@ void RecoverPort(Machine& m, Modem& modem) {
     } catch (const DosError&) {
     }
     modem.open = false;
+    if (modem.port_lost) modem.port_lost(true);
     // Blocks until a key or the next attempt, so a give-up key acts at once.
     const double until = m.clock.Now() + kReopenInterval;
     while (m.clock.Now() < until) {
@@ -85,6 +86,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       // A modem that was away may have been reset: cadence reports again too.
       if (modem.ring_source == RingSource::kReports) m.ports.Write(modem.port, std::string(kCadenceReportCommand) + "\r");
       m.ports.Write(modem.port, MonitorModeText(modem) + "\r");
+      if (modem.port_lost) modem.port_lost(false);
       return;
     } catch (const DosError& e) {
       if (!IsPortFailure(e)) throw;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,9 @@ std::string CommandTail(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv, const ProgramMain& program_main) {
   const std::string tail = CommandTail(argc, argv);
+  // A file at the size limit is a full disk (error 61), not the end of the
+  // program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* scenario = std::getenv("TELVIGIL_SIM");
   if (scenario != nullptr && *scenario != '\0') {
     std::unique_ptr<sim::SimMachine> sim;

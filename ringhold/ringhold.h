@@ -55,6 +55,10 @@ void RunWatch(Machine& machine, WatchState& state);
 // The usage text, preceded by the message of the error (none for kEmpty).
 void ShowArgumentError(Screen& screen, ArgumentError error);
 
+// "Ringhold cannot watch COM2: ..." for a port whose status lines cannot be
+// read; "" when they can.
+std::string UnwatchableText(int port, const ModemLines& lines);
+
 // The program's main.
 int RunRinghold(Machine& machine, const std::string& command_tail);
 

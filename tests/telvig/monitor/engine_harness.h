@@ -60,6 +60,7 @@ struct RecordingPanels : StatusPanels {
   }
   void BlankScreen() override { Record("BLANK"); }
   void RestoreScreen() override { Record("RESTORE"); }
+  void ShowNotice(const std::string& text) override { Record("NOTICE |" + text + "|"); }
 
   // The calls whose text (after the time) starts with the prefix.
   std::vector<std::string> With(const std::string& prefix) const {
