@@ -128,7 +128,23 @@ class Reader {
 };
 
 int IntegerValue(const std::string& text) { return BasicRoundToInteger(BasicNumberValue(text)); }
-float SingleValue(const std::string& text) { return static_cast<float>(BasicNumberValue(text)); }
+
+// A single-precision value as the file can hold it: the seven digits the
+// writer prints. Any more digits in a hand-edited file are dropped on
+// reading, so that a value saved and read again is the value read.
+float SingleOfNumber(double value) {
+  return static_cast<float>(BasicNumberValue(BasicNumberText(value)));
+}
+float SingleValue(const std::string& text) { return SingleOfNumber(BasicNumberValue(text)); }
+
+// A schedule number in the form the reader gives back unchanged: quoted,
+// unless it holds a quote itself. Such a number can only have come from an
+// unquoted item (no comma, no blank at either end), which reads back whole
+// when it is written unquoted again.
+std::string NumberItemText(const std::string& number) {
+  if (number.find('"') == std::string::npos) return "\"" + number + "\"";
+  return number;
+}
 
 }  // namespace
 
@@ -161,7 +177,7 @@ std::string ConfigurationLine(const std::string& key, const std::string& text) {
 
 std::string ScheduleDayLine(const ScheduleDay& day, bool with_number) {
   std::string line = BasicNumberText(day.on) + BasicNumberText(day.off);
-  if (with_number) line += "\"" + day.number + "\"";
+  if (with_number) line += NumberItemText(day.number);
   return line + kCrLf;
 }
 
@@ -239,7 +255,7 @@ void ParseConfiguration(const std::string& bytes, Configuration& config) {
   c.ring_cadence = IntegerValue(in.Value());
   in.Line();  // heading
   for (auto& row : c.ring_timing_table) {
-    for (float& v : row) v = static_cast<float>(in.NumberItem());
+    for (float& v : row) v = SingleOfNumber(in.NumberItem());
   }
   c.maximum_notify_attempts = IntegerValue(in.Value());
   c.minimum_notify_attempts = IntegerValue(in.Value());
@@ -252,9 +268,12 @@ void ReadConfiguration(Files& files, const std::string& file_name, Configuration
   std::string bytes;
   try {
     if (!files.Exists(file_name)) return;
-    bytes = files.Read(file_name);
+    bytes = files.ReadAtMost(file_name, kMaxConfigurationBytes);
   } catch (const DosError& e) {
-    throw DosError(e.number(), kPlaceReadConfiguration, e.what());
+    // A device, a folder or a file far too long is no configuration file:
+    // the error of a bad one.
+    const int number = e.number() == kPathFileAccess ? kInputPastEnd : e.number();
+    throw DosError(number, kPlaceReadConfiguration, e.detail());
   }
   ParseConfiguration(bytes, config);
 }
@@ -262,9 +281,9 @@ void ReadConfiguration(Files& files, const std::string& file_name, Configuration
 void WriteConfiguration(Files& files, const std::string& file_name, const Configuration& config) {
   const std::string bytes = FormatConfiguration(config);
   try {
-    files.Write(file_name, bytes);
+    files.ReplaceFile(file_name, bytes);
   } catch (const DosError& e) {
-    throw DosError(e.number(), kPlaceWriteConfiguration, e.what());
+    throw DosError(e.number(), kPlaceWriteConfiguration, e.detail());
   }
 }
 

@@ -22,6 +22,7 @@
 // form (" 1 ", "-1 ", " .1 ", " 1.5 ", " 86399 ").
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "line/schedules.h"
@@ -89,6 +90,8 @@ const DaySchedule& ScheduleOfKind(const Configuration& config, int kind);
 bool ScheduleHasNumbers(int kind);
 
 inline constexpr int kConfigurationLines = 66;
+// No configuration file comes near this; a longer one is refused unread.
+inline constexpr std::size_t kMaxConfigurationBytes = 256 * 1024;
 inline constexpr const char* kDefaultConfigurationFileName = "LINEX.CFG";
 
 // Stable place numbers of the configuration file operations (the "Compiler
@@ -117,11 +120,15 @@ std::string TimingLine(const std::array<float, 4>& row);
 void ParseConfiguration(const std::string& bytes, Configuration& config);
 
 // Reads the named file into the record if it exists; a missing file leaves
-// the record as it is. Failures throw DosError (62 for a short file).
+// the record as it is. Failures throw DosError: 62 for a short file and for
+// anything that cannot be one (not a regular file, longer than
+// kMaxConfigurationBytes). A record read, written and read again is the
+// record first read.
 void ReadConfiguration(Files& files, const std::string& file_name, Configuration& config);
 
-// Replaces the named file with the record. Failures throw DosError with the
-// write's number (61 disk full, 70 ...) and kPlaceWriteConfiguration.
+// Replaces the named file with the record (Files::ReplaceFile: a failed save
+// leaves the old file whole). Failures throw DosError with the write's
+// number (61 disk full, 70 ...) and kPlaceWriteConfiguration.
 void WriteConfiguration(Files& files, const std::string& file_name, const Configuration& config);
 
 }  // namespace tv

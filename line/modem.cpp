@@ -71,6 +71,7 @@ void RecoverPort(Machine& m, Modem& modem) {
     } catch (const DosError&) {
     }
     modem.open = false;
+    if (modem.port_lost) modem.port_lost(true);
     // Blocks until a key or the next attempt, so a give-up key acts at once.
     const double until = m.clock.Now() + kReopenInterval;
     while (m.clock.Now() < until) {
@@ -88,6 +89,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       if (modem.ring_source == RingSource::kReports) m.ports.Write(modem.port, std::string(kCadenceReportCommand) + "\r");
       m.ports.Write(modem.port, MonitorModeText(modem) + "\r");
       m.journal.Report(name + " recovered");
+      if (modem.port_lost) modem.port_lost(false);
       return;
     } catch (const DosError& e) {
       if (!IsPortFailure(e)) throw;

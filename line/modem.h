@@ -5,10 +5,12 @@
 // next SetMonitorMode switches them off again.
 //
 // A port that fails at device level mid-run (a USB modem unplugged, a
-// driver error) is closed and reopened until it answers again; meanwhile a
-// stop request or Alt-Q / Alt-M ends monitoring (LeaveMonitoring).
+// driver error, output that no longer drains) is closed and reopened every
+// 2 s until it answers again; meanwhile a stop request or Alt-Q / Alt-M
+// ends monitoring (LeaveMonitoring), and port_lost keeps the screen told.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,6 +83,9 @@ struct Modem {
   // quiet mode.
   bool keep_results = false;
   ModemReports reports;
+  // Called with true before each reopen attempt of a port that failed
+  // mid-run, and with false once it answers again.
+  std::function<void(bool lost)> port_lost;
 };
 
 // Thrown out of any wait of the engine when monitoring has to end at once:

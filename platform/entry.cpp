@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   const std::string tail = CommandTail(argc, argv);
+  // A file at the size limit is a full disk (error 61), not the end of the
+  // program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* scenario = std::getenv("TELVIGIL_SIM");
   if (scenario != nullptr && *scenario != '\0') {
     std::unique_ptr<sim::SimMachine> sim;

@@ -7,7 +7,9 @@ namespace tv {
 int DosErrorFromErrno(int err) {
   switch (err) {
     case ENOENT: return kFileNotFound;
-    case ENOSPC: return kDiskFull;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;  // no room: the disk, the quota or the file size limit
     case EACCES:
     case EPERM:
     case EROFS: return kPermissionDenied;

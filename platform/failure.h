@@ -28,13 +28,16 @@ class DosError : public std::runtime_error {
       : std::runtime_error("error " + std::to_string(number) + " at " + std::to_string(place) +
                            (detail.empty() ? "" : ": " + detail)),
         number_(number),
-        place_(place) {}
+        place_(place),
+        detail_(detail) {}
   int number() const { return number_; }
   int place() const { return place_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   int number_;
   int place_;
+  std::string detail_;
 };
 
 // Maps an errno value of a failed file or device call to the DOS number.

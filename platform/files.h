@@ -3,12 +3,18 @@
 // case-insensitively in their directory, new files created with the name as
 // given, DOS wildcards for delete. Every failure throws DosError with the DOS
 // number (53 not found, 61 disk full, 70 permission denied, 75, 76 ...).
+// Only regular files are read, replaced or deleted: a name that stands for a
+// device, a pipe or a directory is refused (and a delete never removes a
+// link either).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tv {
+
+enum class FileKind { kMissing, kRegular, kOther };
 
 struct FileStamp {
   int year = 1980, month = 1, day = 1;
@@ -22,14 +28,32 @@ class Files {
   // regard to case, otherwise the name as given (separators converted).
   virtual std::string Resolve(const std::string& dos_name) = 0;
   virtual bool Exists(const std::string& dos_name) = 0;
+  // What the name stands for now (a link is not followed).
+  virtual FileKind KindOf(const std::string& dos_name) = 0;
+  // Both names stand for one and the same existing file.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // A regular file's bytes; anything else is DosError 75.
   virtual std::string Read(const std::string& dos_name) = 0;
+  // The same for a file that cannot be longer than `max_bytes`: a longer
+  // one is DosError 75 before more than that is read.
+  virtual std::string ReadAtMost(const std::string& dos_name, std::size_t max_bytes) = 0;
   // Creates or truncates, writes, and flushes to the disk.
   virtual void Write(const std::string& dos_name, const std::string& bytes) = 0;
-  // Appends and flushes to the disk before returning (a power cut loses
-  // nothing already appended).
+  // Replaces a file whole: the bytes go to a new file in the same folder,
+  // which is flushed and then renamed over the old one. A failure (disk
+  // full, size limit) leaves the old file as it was and throws.
+  virtual void ReplaceFile(const std::string& dos_name, const std::string& bytes) = 0;
+  // Appends all the bytes or none (a failure cuts nothing in half) and
+  // flushes to the disk before returning (a power cut loses nothing
+  // already appended).
   virtual void Append(const std::string& dos_name, const std::string& bytes) = 0;
-  // Deletes every file matching the DOS pattern (* and ?); none is no error.
+  // Deletes every regular file matching the DOS pattern (* and ?); none is
+  // no error.
   virtual void Delete(const std::string& dos_pattern) = 0;
+  // Deletes exactly the one regular file the name resolves to: no pattern,
+  // no other spelling of it. Missing is no error; anything that is not a
+  // regular file is DosError 75 and stays.
+  virtual void DeleteFile(const std::string& dos_name) = 0;
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   virtual void Copy(const std::string& from, const std::string& to) = 0;
   virtual FileStamp LastWritten(const std::string& dos_name) = 0;

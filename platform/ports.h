@@ -15,6 +15,8 @@ struct ModemLines {
   // The device has no modem-status lines at all (a pseudo-terminal, many USB
   // modems): ring and carrier then never read on.
   bool unavailable = false;
+  // The port's device cannot be opened (missing, not allowed): all off.
+  bool cannot_open = false;
 };
 
 class Ports {
@@ -25,11 +27,14 @@ class Ports {
   virtual void Open(const std::string& open_text) = 0;
   virtual bool IsOpen(int port) = 0;
   virtual void Close(int port) = 0;
-  // Writes the bytes; a device I/O error is retried by reopening.
+  // Writes the bytes. A device that went away or whose output stopped
+  // draining is DosError 57, here and in every later use of the open port
+  // until it is closed and opened again: the caller decides how to recover.
   virtual void Write(int port, const std::string& bytes) = 0;
   // Everything received and not yet read (may be empty; never blocks).
   virtual std::string ReadWaiting(int port) = 0;
-  // BIOS port status of port 1-4; a port without status lines reads all off.
+  // BIOS port status of port 1-4; a port whose status lines cannot be read
+  // reads all off, with the reason (unavailable, cannot_open).
   virtual ModemLines Status(int port) = 0;
   // Blocks until the ring indicator of the port is `active`, or the clock
   // passes `deadline` (continuing seconds). Returns the clock at that moment.

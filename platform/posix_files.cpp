@@ -39,6 +39,7 @@ enum Place : int {
   kPlaceRename = 9105,
   kPlaceCopy = 9106,
   kPlaceStamp = 9107,
+  kPlaceReplace = 9108,
 };
 
 constexpr int kFileExists = 58;  // DOS BASIC "File already exists"
@@ -123,9 +124,21 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   Fail(place, name, err);
 }
 
-std::string ReadHost(int place, const std::string& name, const std::string& host) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+[[noreturn]] void FailNotRegular(int place, const std::string& name) {
+  throw DosError(kPathFileAccess, place, name + ": not a regular file");
+}
+
+// Regular files only, and at most `max_bytes` of them: a device such as
+// /dev/zero would never end, and a pipe would block the open.
+std::string ReadHost(int place, const std::string& name, const std::string& host,
+                     std::size_t max_bytes = std::string::npos) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailOpen(place, name, host, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    FailNotRegular(place, name);
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -138,29 +151,84 @@ std::string ReadHost(int place, const std::string& name, const std::string& host
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > max_bytes) {
+      ::close(fd);
+      throw DosError(kPathFileAccess, place, name + ": longer than " + std::to_string(max_bytes) + " bytes");
+    }
   }
   ::close(fd);
   return bytes;
 }
+
+// A power cut must not take back what was written (EINVAL: a device that
+// cannot sync, which is fine).
+bool Synced(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 
 void WriteHost(int place, const std::string& name, const std::string& host, const std::string& bytes,
                int flags) {
   if (IsDirectory(host)) throw DosError(kPathFileAccess, place, name + ": is a directory");
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   if (fd < 0) FailOpen(place, name, host, errno);
-  if (!WriteAllToFd(fd, bytes)) {
+  // Appending is all or nothing: what a failed write left of the bytes is
+  // cut off again, so a full disk never leaves half a line.
+  struct stat before {};
+  const bool appending = (flags & O_APPEND) != 0 && ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  if (!WriteAllToFd(fd, bytes) || !Synced(fd)) {
     const int err = errno;
-    ::close(fd);
-    Fail(place, name, err);
-  }
-  // A power cut must not take back what was written (EINVAL: a device that
-  // cannot sync, which is fine).
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    const int err = errno;
+    if (appending && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
     ::close(fd);
     Fail(place, name, err);
   }
   if (::close(fd) != 0 && errno != EINTR) Fail(place, name, errno);
+}
+
+// The new bytes go to a file of their own beside the old one, which the
+// rename then replaces in one step: a failure on the way leaves the old
+// file whole. A link is followed, so the file it points to is replaced.
+void ReplaceHost(int place, const std::string& name, const std::string& host, const std::string& bytes) {
+  std::string target = host;
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(host.c_str(), resolved) != nullptr) target = resolved;
+  }
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) FailNotRegular(place, name);
+  // A file the user may not write stays so, although its folder would let
+  // the rename replace it.
+  if (existed && ::access(target.c_str(), W_OK) != 0) Fail(place, name, errno);
+  const DirAndName parts = SplitLast(target);
+  std::string temp = parts.dir + "/." + parts.name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) FailOpen(place, name, target, errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~mask));
+  if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    [[maybe_unused]] const int kept = ::fchown(fd, st.st_uid, st.st_gid);  // as far as allowed
+  }
+  if (!WriteAllToFd(fd, bytes) || !Synced(fd)) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail(place, name, err);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    Fail(place, name, err);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    Fail(place, name, err);
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 std::string StateDirectory() {
@@ -275,13 +343,39 @@ bool PosixFiles::Exists(const std::string& dos_name) {
   return ::stat(host.path.c_str(), &st) == 0;
 }
 
+FileKind PosixFiles::KindOf(const std::string& dos_name) {
+  const HostName host = Locate(dos_name);
+  struct stat st {};
+  if (!host.drive_present || ::lstat(host.path.c_str(), &st) != 0) return FileKind::kMissing;
+  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
+}
+
+bool PosixFiles::SameFile(const std::string& a, const std::string& b) {
+  const HostName first = Locate(a);
+  const HostName second = Locate(b);
+  struct stat x {}, y {};
+  if (!first.drive_present || !second.drive_present) return false;
+  if (::stat(first.path.c_str(), &x) != 0 || ::stat(second.path.c_str(), &y) != 0) return false;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 std::string PosixFiles::Read(const std::string& dos_name) {
   return ReadHost(kPlaceRead, dos_name, HostOrFail(dos_name, kPlaceRead));
+}
+
+std::string PosixFiles::ReadAtMost(const std::string& dos_name, std::size_t max_bytes) {
+  return ReadHost(kPlaceRead, dos_name, HostOrFail(dos_name, kPlaceRead), max_bytes);
 }
 
 void PosixFiles::Write(const std::string& dos_name, const std::string& bytes) {
   const std::string host = HostOrFail(dos_name, kPlaceWrite);
   WriteHost(kPlaceWrite, dos_name, host, bytes, O_TRUNC);
+  Written(host);
+}
+
+void PosixFiles::ReplaceFile(const std::string& dos_name, const std::string& bytes) {
+  const std::string host = HostOrFail(dos_name, kPlaceReplace);
+  ReplaceHost(kPlaceReplace, dos_name, host, bytes);
   Written(host);
 }
 
@@ -302,12 +396,23 @@ void PosixFiles::Delete(const std::string& dos_pattern) {
     if (!DosWildcardMatch(pattern, entry)) continue;
     const std::string path = dir + "/" + entry;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) doomed.push_back(path);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) doomed.push_back(path);
   }
   ::closedir(d);
   for (const std::string& path : doomed) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(kPlaceDelete, dos_pattern, errno);
   }
+}
+
+void PosixFiles::DeleteFile(const std::string& dos_name) {
+  const std::string host = HostOrFail(dos_name, kPlaceDelete);
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    Fail(kPlaceDelete, dos_name, errno);
+  }
+  if (!S_ISREG(st.st_mode)) FailNotRegular(kPlaceDelete, dos_name);
+  if (::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(kPlaceDelete, dos_name, errno);
 }
 
 void PosixFiles::Rename(const std::string& from, const std::string& to) {

@@ -15,10 +15,15 @@ class PosixFiles : public Files {
 
   std::string Resolve(const std::string& dos_name) override;
   bool Exists(const std::string& dos_name) override;
+  FileKind KindOf(const std::string& dos_name) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
   std::string Read(const std::string& dos_name) override;
+  std::string ReadAtMost(const std::string& dos_name, std::size_t max_bytes) override;
   void Write(const std::string& dos_name, const std::string& bytes) override;
+  void ReplaceFile(const std::string& dos_name, const std::string& bytes) override;
   void Append(const std::string& dos_name, const std::string& bytes) override;
   void Delete(const std::string& dos_pattern) override;
+  void DeleteFile(const std::string& dos_name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Copy(const std::string& from, const std::string& to) override;
   FileStamp LastWritten(const std::string& dos_name) override;

@@ -87,13 +87,19 @@ class Disks {
 class Resident {
  public:
   virtual ~Resident() = default;
-  // The identification query: true when a live copy of the named task runs.
+  // The identification query: true when a live copy of the named task runs;
+  // that copy wakes up at once (SleepUnlessQueried returns). Throws DosError
+  // when what holds the task's place is not this user's own.
   virtual bool CopyResident(const std::string& name) = 0;
   // Terminate and stay resident: the task goes on in the background and this
   // returns at once in the caller, which then exits. On the simulated machine
   // the task runs in the foreground, in virtual time, before this returns.
   // The task gets the clock, ports and keyboard of the machine it runs on.
   virtual void StayResident(const std::string& name, const std::function<void()>& task) = 0;
+  // In the resident task: sleeps for the seconds, or less when another run
+  // asks the identification query (true then) or the program is asked to
+  // stop.
+  virtual bool SleepUnlessQueried(double seconds) = 0;
 };
 
 // The restart command as set (TELVIGIL_RESTART) or by default.

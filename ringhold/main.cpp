@@ -18,13 +18,15 @@ constexpr const char* kHelp =
     "Exit codes:\n"
     "  0                 the watch is installed, or a copy already watches\n"
     "  1                 it could not stay in the background\n"
-    "  255               a missing or bad argument: the usage text is shown\n"
+    "  255               a missing or bad argument (the usage text is shown), or a port\n"
+    "                    it cannot watch: nothing is installed\n"
     "\n"
     "Settings (environment):\n"
     "  TELVIGIL_RESTART  the restart command, split on blanks, run without a shell;\n"
     "                    the default, systemctl reboot, restarts the machine\n"
     "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port\n"
-    "  XDG_RUNTIME_DIR   where the lock of the background copy lives (else /tmp)\n";
+    "  XDG_RUNTIME_DIR   where the lock of the background copy lives\n"
+    "                    (else /tmp/telvigil-UID)\n";
 
 }  // namespace
 

@@ -39,7 +39,9 @@ std::string InstallLine(const std::string& restart, int port, double deadline) {
 
 void RunWatch(Machine& machine, WatchState& state) {
   for (;;) {
-    machine.clock.SleepTicks(kWakeTicks);
+    // Another run's identification query wakes the task early: it checks
+    // the carrier at once, then sleeps its full interval again.
+    machine.resident.SleepUnlessQueried(kWakeTicks / kTicksPerSecond);
     if (machine.events.StopRequested()) return;
     bool carrier = false;
     try {
@@ -65,26 +67,42 @@ void ShowArgumentError(Screen& screen, ArgumentError error) {
   for (const char* line : kUsage) screen.DosPrint(std::string(line) + "\r\n", kUsageColour);
 }
 
+std::string UnwatchableText(int port, const ModemLines& lines) {
+  if (!lines.unavailable && !lines.cannot_open) return {};
+  const std::string why = lines.unavailable
+                              ? "the device has no modem-status lines, so no carrier can be seen"
+                              : "the port cannot be opened";
+  return "Ringhold cannot watch COM" + std::to_string(port) + ": " + why + "; nothing installed";
+}
+
 int RunRinghold(Machine& machine, const std::string& command_tail) {
   const CommandLine line = ParseCommandLine(command_tail);
   if (line.error != ArgumentError::kNone) {
     ShowArgumentError(machine.screen, line.error);
     return kExitUsage;
   }
+  // A port whose carrier cannot be read would read as "no carrier" and
+  // restart the machine in the middle of a call: refused like a bad port.
+  const std::string unwatchable = UnwatchableText(line.port, machine.ports.Status(line.port));
+  if (!unwatchable.empty()) {
+    machine.screen.DosPrint(unwatchable + "\r\n", kCurrentColour);
+    return kExitUsage;
+  }
   WatchState state = StartWatch(line.minutes, line.port, machine.clock.TimeOfDay());
-  // A copy already watching the line answers the identification query.
-  if (machine.resident.CopyResident(kTaskName)) return 0;
-  // What it will do and when, before it is out of sight.
-  const std::string install = InstallLine(machine.restart.Describe(), state.port, state.deadline);
-  machine.screen.DosPrint(install + "\r\n", kCurrentColour);
-  machine.journal.Report(install.substr(install.find(' ') + 1));
-  // The task owns its copy of the state: on Linux it lives on in another process.
   try {
+    // A copy already watching the line answers the identification query
+    // (and checks its carrier at once).
+    if (machine.resident.CopyResident(kTaskName)) return 0;
+    // What it will do and when, before it is out of sight.
+    const std::string install = InstallLine(machine.restart.Describe(), state.port, state.deadline);
+    machine.screen.DosPrint(install + "\r\n", kCurrentColour);
+    machine.journal.Report(install.substr(install.find(' ') + 1));
+    // The task owns its copy of the state: on Linux it lives on in another process.
     machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });
   } catch (const DosError& failure) {
-    // No place to stay resident: the batch file must not believe the line is watched.
-    machine.screen.DosPrint(std::string("Ringhold cannot stay resident (") + failure.what() + ")\r\n",
-                            kCurrentColour);
+    // No place to stay resident, or one that is not the user's own: the
+    // batch file must not believe the line is watched.
+    machine.screen.DosPrint("Ringhold cannot stay resident (" + failure.detail() + ")\r\n", kCurrentColour);
     return kExitNotResident;
   }
   return 0;

@@ -59,6 +59,10 @@ void ShowArgumentError(Screen& screen, ArgumentError error);
 // carrier on COMn by HH:MM".
 std::string InstallLine(const std::string& restart, int port, double deadline);
 
+// "Ringhold cannot watch COM2: ..." for a port whose status lines cannot be
+// read; "" when they can.
+std::string UnwatchableText(int port, const ModemLines& lines);
+
 // The program's main.
 int RunRinghold(Machine& machine, const std::string& command_tail);
 

@@ -54,13 +54,6 @@ std::string ScheduleSection(const std::string& heading, bool on, const DaySchedu
   return out;
 }
 
-// "NAME.EXT" -> "NAME.$$$", in the same folder.
-std::string TemporaryNameBeside(const std::string& name) {
-  const std::size_t slash = name.find_last_of("\\/");
-  const std::size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".$$$";
-}
-
 }  // namespace
 
 Configuration ConfigurationOfAnswers(const WizardAnswers& a) {
@@ -158,18 +151,10 @@ std::string NotesText(WizardState& s) {
 }
 
 void ReplaceFile(Machine& m, const std::string& name, const std::string& bytes, int place) {
-  const std::string temporary = TemporaryNameBeside(name);
   try {
-    RetryDeviceIo(m, [&] { m.files.Write(temporary, bytes); });
-    if (m.files.Exists(name)) RetryDeviceIo(m, [&] { m.files.Delete(name); });
-    RetryDeviceIo(m, [&] { m.files.Rename(temporary, name); });
+    RetryDeviceIo(m, [&] { m.files.ReplaceFile(name, bytes); });
   } catch (const DosError& e) {
-    try {
-      m.files.Delete(temporary);
-    } catch (const DosError&) {
-      // The failure that matters is the first one.
-    }
-    throw DosError(e.number(), place, name + ": " + e.what());
+    throw DosError(e.number(), place, name + ": " + e.detail());
   }
 }
 

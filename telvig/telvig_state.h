@@ -13,7 +13,7 @@
 //     (end of monitoring, end of ring timing, next port of the modem
 //     search): the resume points are those catch blocks, and one the
 //     failure leaves reaches RunTelvig. Everything else reaches RunTelvig,
-//     which prints the fatal report and ends with exit_code.
+//     which prints the fatal report and ends with exit code 1.
 
 #include <functional>
 #include <string>
@@ -90,7 +90,7 @@ struct TelvigState {
 
   int weekday = 1;                // 1 = Sunday ... 7 = Saturday
   bool mouse_present = false;
-  int exit_code = 0;              // the code last chosen; a fatal report ends with it
+  int exit_code = 0;              // the code last chosen
   // The ring pattern the classifier returned last (0 before the first
   // call); it answers ties between the two non-fallback patterns.
   int last_ring_pattern = 0;

@@ -207,8 +207,10 @@ class LinuxSpeaker : public Speaker {
 // COM1-COM4: termios devices or simulated lines (sim:FILE).
 class LinuxPorts : public Ports {
  public:
-  // `stop` tells a retry loop to give up (the program is asked to end).
-  LinuxPorts(Clock& clock, std::function<bool()> stop);
+  // `stop` ends a wait for output to drain (the program is asked to end).
+  // Lock files go to `lock_dir` ("": /run/lock when it can be written,
+  // else the user's own runtime folder).
+  LinuxPorts(Clock& clock, std::function<bool()> stop, std::string lock_dir = {});
   ~LinuxPorts() override;
   void Open(const std::string& open_text) override;
   bool IsOpen(int port) override;
@@ -228,7 +230,8 @@ class LinuxPorts : public Ports {
   std::vector<std::string> PortsDenied() const;
   // The report at the end, one line a port problem, each naming the
   // device: a device that could not be opened (other than for lack of
-  // permission) and one that went away while in use.
+  // permission), one another program held (its process id), and one that
+  // went away while in use.
   std::vector<std::string> EndReport() const;
   // Called with "COMn (DEVICE)" when the port is opened and its device has
   // no modem-status lines (once a port).
@@ -247,15 +250,28 @@ class LinuxPorts : public Ports {
   Port* Find(int port) const;
   // The same; another number is DosError 68 at `place`.
   Port& At(int port, int place);
-  bool Reopen(Port& p);
+  // The device is gone or stuck: the descriptor closed and the error the
+  // caller gets (the modem layer reopens the port itself).
+  [[noreturn]] void Lost(Port& p, int place, const std::string& why);
+  // The lock file of the device; throws DosError 68 when another live
+  // process holds it.
+  void LockDevice(Port& p);
+  void UnlockDevice(Port& p);
   int StatusFd(Port& p);
   bool ReadLines(Port& p, ModemLines& lines);
   bool RingEdgeCounted(Port& p);
 
   Clock& clock_;
   std::function<bool()> stop_;
+  std::string lock_dir_;
   std::vector<std::unique_ptr<Port>> ports_;
 };
+
+// A folder only this user can write, for locks and wake-up pipes:
+// $XDG_RUNTIME_DIR when it is set, else /tmp/telvigil-UID (made 0700 when
+// missing). What is found there must be a real folder owned by the user
+// that nobody else may write; otherwise "" and `problem` says why.
+std::string UserRuntimeFolder(std::string& problem);
 
 // TELVIGIL_PRN: a device path (the job's text goes there as it comes, in
 // CP437) or a command line (default "lp") that gets the whole job on its
@@ -309,18 +325,26 @@ class LinuxDisks : public drives::DriveDisks {
   Commands* commands_;
 };
 
+// The resident task is a background process. Its place is a lock file
+// (flock held while it lives, its process id inside for people) and a
+// wake-up pipe beside it, in a folder only this user can write; a second
+// run writes a byte to the pipe, which wakes the task at once.
 class LinuxResident : public Resident {
  public:
-  // lock_dir "": $XDG_RUNTIME_DIR, else /tmp.
+  // lock_dir "": UserRuntimeFolder(); either way the folder is checked.
   explicit LinuxResident(std::string lock_dir = {});
   bool CopyResident(const std::string& name) override;
   void StayResident(const std::string& name, const std::function<void()>& task) override;
+  bool SleepUnlessQueried(double seconds) override;
+  // The lock file of a task; throws DosError 70 when the folder is not the
+  // user's own.
   std::string LockPath(const std::string& name) const;
   // Runs in the background task right after the fork.
   std::function<void()> in_background;
 
  private:
   std::string lock_dir_;
+  int wake_fd_ = -1;  // the wake-up pipe, read end, in the resident task
 };
 
 // syslog(3), facility daemon, the program's name as the tag.

@@ -11,17 +11,28 @@
 //
 // A device without status lines (a pseudo-terminal, some USB adapters)
 // never rings; it is remembered and named at the end of the run. A device
-// that vanishes (USB unplugged) is opened again and the operation repeated.
+// that vanishes (USB unplugged), or whose output stops draining, is closed
+// and every later use of the port fails with the device error (57) at once:
+// the modem layer above closes and reopens the port on its own clock, with
+// the keys still read, so nothing here waits for a device to come back.
+//
+// An open port is the program's alone: TIOCEXCL keeps other opens out, and
+// a lock file LCK..ttyS0 holding the process id (as the serial tools on
+// Linux agree) tells a program that looks first who has the port.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +47,7 @@ enum Place : int {
   kPlaceOpen = 9201,
   kPlaceWrite = 9202,
   kPlaceRead = 9203,
+  kPlaceStatus = 9204,
 };
 
 constexpr int kBadFileNumber = 52;
@@ -44,7 +56,10 @@ constexpr double kRingPoll = 0.004;     // seconds between two looks at RI durin
 // and the PC clock ticked every 55 ms, so a ring's start is seen in time
 // with far fewer wake-ups (an idle monitor stays cheap).
 constexpr double kIdleRingPoll = 0.04;
-constexpr double kRetryPause = 0.5;     // between two attempts on a failing device
+constexpr double kRetryPause = 0.5;     // between two looks at a device that has no status lines
+// Output that does not drain for this long is stuck (a command line takes
+// half a second at 1200 bit/s; the kernel buffer holds several).
+constexpr double kStuckOutput = 2.0;
 constexpr double kSimStep = 0.05;       // longest sleep on a simulated line
 
 bool Vanished(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF || err == EPIPE; }
@@ -71,8 +86,52 @@ int OpenDevice(const std::string& device, int& err) {
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
   }
+  ::ioctl(fd, TIOCEXCL);  // no second open while this one lasts
   err = 0;
   return fd;
+}
+
+// "LCK..ttyS0" for /dev/ttyS0, "LCK..pts_3" for /dev/pts/3; a link such as
+// /dev/serial/by-id/... is named after the device it leads to.
+std::string LockName(const std::string& device) {
+  char resolved[PATH_MAX];
+  std::string path = ::realpath(device.c_str(), resolved) != nullptr ? resolved : device;
+  if (path.rfind("/dev/", 0) == 0) path = path.substr(5);
+  for (char& c : path) {
+    if (c == '/') c = '_';
+  }
+  return "LCK.." + path;
+}
+
+// The process id a lock file holds (ten digits and a line end; an old
+// binary one as four bytes); 0 when none can be read.
+long LockHolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[32] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n == 4) {
+    int binary = 0;
+    std::memcpy(&binary, text, 4);
+    if (binary > 0 && (text[0] < ' ' || text[1] < ' ' || text[2] < ' ' || text[3] < ' ')) return binary;
+  }
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+ModemLines CannotOpen() {
+  ModemLines lines;
+  lines.cannot_open = true;
+  return lines;
+}
+
+bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::string DefaultLockFolder() {
+  struct stat st {};
+  if (::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/run/lock", W_OK) == 0) return "/run/lock";
+  std::string problem;
+  return UserRuntimeFolder(problem);
 }
 
 void CloseFd(int& fd) {
@@ -91,7 +150,6 @@ struct LinuxPorts::Port {
   int fd = -1;         // data stream while open
   int status_fd = -1;  // status lines while not open
   double next_status_try = 0;
-  double next_reopen = 0;
   bool no_status_lines = false;
   bool denied = false;  // the user may not open the device
   bool no_status_told = false;  // no_status_lines_found was called
@@ -100,9 +158,13 @@ struct LinuxPorts::Port {
   bool icount = true;  // TIOCGICOUNT works
   bool have_count = false;
   int last_rng = 0;
+  bool lost = false;      // open, but the device went away or stuck
+  std::string lock_path;  // the lock file this program made, "" for none
+  long held_by = 0;       // the process that held the port at the last try
 };
 
-LinuxPorts::LinuxPorts(Clock& clock, std::function<bool()> stop) : clock_(clock), stop_(std::move(stop)) {
+LinuxPorts::LinuxPorts(Clock& clock, std::function<bool()> stop, std::string lock_dir)
+    : clock_(clock), stop_(std::move(stop)), lock_dir_(std::move(lock_dir)) {
   for (int n = 1; n <= 4; ++n) {
     auto p = std::make_unique<Port>();
     p->number = n;
@@ -125,6 +187,7 @@ LinuxPorts::~LinuxPorts() {
   for (auto& p : ports_) {
     CloseFd(p->fd);
     CloseFd(p->status_fd);
+    UnlockDevice(*p);
   }
 }
 
@@ -170,6 +233,7 @@ std::vector<std::string> LinuxPorts::EndReport() const {
   for (const auto& p : ports_) {
     const std::string name = "COM" + std::to_string(p->number) + " (" + p->device + ")";
     if (!p->not_opened.empty()) lines.push_back(name + " could not be opened: " + p->not_opened + ".");
+    if (p->held_by > 0) lines.push_back(name + " is in use by process " + std::to_string(p->held_by) + "; it was not opened.");
     if (p->vanished) lines.push_back(name + " went away while in use.");
   }
   return lines;
@@ -183,6 +247,42 @@ std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
   return names;
 }
 
+void LinuxPorts::LockDevice(Port& p) {
+  const std::string folder = lock_dir_.empty() ? DefaultLockFolder() : lock_dir_;
+  if (folder.empty()) return;  // nowhere to lock: TIOCEXCL still keeps others out
+  const std::string path = folder + "/" + LockName(p.device);
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(::getpid()));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const bool written = ::write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+      ::close(fd);
+      if (!written) {
+        ::unlink(path.c_str());
+        return;
+      }
+      p.lock_path = path;
+      p.held_by = 0;
+      return;
+    }
+    if (errno != EEXIST) return;  // a folder we may not write: the open alone decides
+    const long holder = LockHolder(path);
+    if (Alive(holder) && holder != ::getpid()) {
+      p.held_by = holder;
+      throw DosError(kDeviceUnavailable, kPlaceOpen,
+                     p.device + ": in use by process " + std::to_string(holder) + " (" + path + ")");
+    }
+    ::unlink(path.c_str());  // left by a program that is gone
+  }
+}
+
+void LinuxPorts::UnlockDevice(Port& p) {
+  if (p.lock_path.empty()) return;
+  if (LockHolder(p.lock_path) == ::getpid()) ::unlink(p.lock_path.c_str());
+  p.lock_path.clear();
+}
+
 void LinuxPorts::Open(const std::string& open_text) {
   const int number = PortNumberOfOpenText(open_text);
   Port& p = At(number, kPlaceOpen);
@@ -193,9 +293,12 @@ void LinuxPorts::Open(const std::string& open_text) {
     p.open = true;
     return;
   }
+  LockDevice(p);
   int err = 0;
   const int fd = OpenDevice(p.device, err);
   if (fd < 0) {
+    UnlockDevice(p);
+    if (err == EBUSY) throw DosError(kDeviceUnavailable, kPlaceOpen, p.device + ": in use by another program");
     if (err == EACCES || err == EPERM) {
       p.denied = true;  // said at the end in words of its own
     } else {
@@ -208,6 +311,7 @@ void LinuxPorts::Open(const std::string& open_text) {
   CloseFd(p.status_fd);  // one descriptor while open
   p.fd = fd;
   p.open = true;
+  p.lost = false;
   p.have_count = false;
   // A device without status lines is told at once, not only at the end.
   ModemLines lines;
@@ -227,15 +331,19 @@ void LinuxPorts::Close(int port) {
   Port* p = Find(port);
   if (p == nullptr) return;
   CloseFd(p->fd);
+  UnlockDevice(*p);
   p->open = false;
+  p->lost = false;
 }
 
-bool LinuxPorts::Reopen(Port& p) {
+void LinuxPorts::Lost(Port& p, int place, const std::string& why) {
+  // Unsent output would hold up the close for as long as the driver's
+  // closing wait (30 s on a serial port).
+  if (p.fd >= 0) ::tcflush(p.fd, TCOFLUSH);
   CloseFd(p.fd);
-  int err = 0;
-  p.fd = OpenDevice(p.device, err);
-  p.have_count = false;
-  return p.fd >= 0;
+  p.lost = true;
+  p.vanished = true;  // told at the end
+  throw DosError(kDeviceIo, place, p.device + ": " + why);
 }
 
 void LinuxPorts::Write(int port, const std::string& bytes) {
@@ -245,28 +353,27 @@ void LinuxPorts::Write(int port, const std::string& bytes) {
     p.line->Write(bytes);
     return;
   }
+  if (p.lost) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
   std::size_t done = 0;
+  double stuck_since = MonotonicSeconds();
   while (done < bytes.size()) {
-    const ssize_t n = p.fd >= 0 ? ::write(p.fd, bytes.data() + done, bytes.size() - done) : -1;
-    const int err = p.fd >= 0 ? errno : EIO;
+    const ssize_t n = ::write(p.fd, bytes.data() + done, bytes.size() - done);
+    const int err = errno;
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      stuck_since = MonotonicSeconds();
       continue;
     }
     if (n < 0 && err == EINTR) continue;
-    if (n < 0 && err == EAGAIN) {
+    if (n == 0 || err == EAGAIN) {
+      if (MonotonicSeconds() - stuck_since > kStuckOutput) Lost(p, kPlaceWrite, "output does not drain");
       struct pollfd pfd {p.fd, POLLOUT, 0};
       ::poll(&pfd, 1, 100);  // the line drains at 120 characters a second
       if (stop_ && stop_()) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": output stuck");
       continue;
     }
     if (n < 0 && !Vanished(err)) throw DosError(DosErrorFromErrno(err), kPlaceWrite, p.device);
-    // The device went away: open it again and go on, pausing between tries.
-    p.vanished = true;
-    while (!Reopen(p)) {
-      if (stop_ && stop_()) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
-      SleepMonotonic(kRetryPause);
-    }
+    Lost(p, kPlaceWrite, "device gone");
   }
 }
 
@@ -274,11 +381,8 @@ std::string LinuxPorts::ReadWaiting(int port) {
   Port& p = At(port, kPlaceRead);
   if (!p.open) throw DosError(kBadFileNumber, kPlaceRead, "COM" + std::to_string(port) + " is not open");
   if (p.line) return p.line->ReadWaiting();
+  if (p.lost) throw DosError(kDeviceIo, kPlaceRead, p.device + ": device gone");
   std::string got;
-  if (p.fd < 0) {
-    if (MonotonicSeconds() >= p.next_reopen && !Reopen(p)) p.next_reopen = MonotonicSeconds() + kRetryPause;
-    if (p.fd < 0) return got;
-  }
   char buffer[1024];
   for (;;) {
     const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
@@ -289,25 +393,13 @@ std::string LinuxPorts::ReadWaiting(int port) {
     if (n == 0 || errno == EAGAIN) break;
     if (errno == EINTR) continue;
     if (!Vanished(errno)) throw DosError(DosErrorFromErrno(errno), kPlaceRead, p.device);
-    // Gone: try again now, and later at the next read (never in a spin).
-    p.vanished = true;
-    if (MonotonicSeconds() < p.next_reopen || !Reopen(p)) {
-      p.next_reopen = MonotonicSeconds() + kRetryPause;
-      CloseFd(p.fd);
-      break;
-    }
-    p.next_reopen = MonotonicSeconds() + kRetryPause;
+    Lost(p, kPlaceRead, "device gone");
   }
   return got;
 }
 
 int LinuxPorts::StatusFd(Port& p) {
-  if (p.open) {
-    if (p.fd < 0 && MonotonicSeconds() >= p.next_reopen && !Reopen(p)) {
-      p.next_reopen = MonotonicSeconds() + kRetryPause;
-    }
-    return p.fd;
-  }
+  if (p.open) return p.fd;
   if (p.status_fd < 0 && MonotonicSeconds() >= p.next_status_try) {
     p.status_fd = ::open(p.device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (p.status_fd < 0) p.next_status_try = MonotonicSeconds() + 1.0;
@@ -318,9 +410,13 @@ int LinuxPorts::StatusFd(Port& p) {
 
 bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
   lines = ModemLines{};
+  if (p.open && p.lost) throw DosError(kDeviceIo, kPlaceStatus, p.device + ": device gone");
   if (p.no_status_lines) return false;
   const int fd = StatusFd(p);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    lines.cannot_open = true;
+    return false;
+  }
   int bits = 0;
   if (::ioctl(fd, TIOCMGET, &bits) == 0) {
     lines.ring = (bits & TIOCM_RI) != 0;
@@ -331,14 +427,10 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
   if (err == ENOTTY || err == EINVAL) {
     p.no_status_lines = true;
   } else if (Vanished(err)) {
-    if (p.open) {
-      p.vanished = true;
-      CloseFd(p.fd);
-      p.next_reopen = MonotonicSeconds() + kRetryPause;
-    } else {
-      CloseFd(p.status_fd);
-      p.next_status_try = MonotonicSeconds() + kRetryPause;
-    }
+    if (p.open) Lost(p, kPlaceStatus, "device gone");
+    CloseFd(p.status_fd);
+    p.next_status_try = MonotonicSeconds() + kRetryPause;
+    lines.cannot_open = true;
   }
   return false;
 }
@@ -346,7 +438,7 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
 ModemLines LinuxPorts::Status(int port) {
   Port* p = Find(port);
   if (p == nullptr) return {};
-  if (!p->sim_file.empty()) return p->line ? p->line->Status() : ModemLines{};
+  if (!p->sim_file.empty()) return p->line ? p->line->Status() : CannotOpen();
   ModemLines lines;
   ReadLines(*p, lines);
   lines.unavailable = p->no_status_lines;

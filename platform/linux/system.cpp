@@ -3,6 +3,7 @@
 // ever goes through a shell.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -262,6 +263,62 @@ std::string LinuxDisks::Comspec() {
 
 // ---- the resident task --------------------------------------------------------
 
+namespace {
+
+// A folder for locks: a real folder of this user's that nobody else may
+// write, or "" with the reason.
+std::string CheckedFolder(const std::string& folder, std::string& problem) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    problem = folder + ": " + std::strerror(errno);
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    problem = folder + " is not a folder";
+  } else if (st.st_uid != ::geteuid()) {
+    problem = folder + " belongs to another user";
+  } else if ((st.st_mode & 022) != 0) {
+    problem = folder + " may be written by other users";
+  } else {
+    return folder;
+  }
+  return {};
+}
+
+// A lock file or pipe found in the folder must be the user's own, of the
+// kind expected; anything else is refused, never used or removed.
+void CheckOwnEntry(int fd, const std::string& path, bool fifo) {
+  struct stat st {};
+  const bool kind_ok = ::fstat(fd, &st) == 0 && (fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode));
+  if (!kind_ok || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    throw DosError(kPermissionDenied, kPlaceResident, path + " is not this user's own " + (fifo ? "pipe" : "lock file"));
+  }
+}
+
+[[noreturn]] void FailEntry(const std::string& path, int err) {
+  if (err == ELOOP) throw DosError(kPermissionDenied, kPlaceResident, path + " is a link, not a lock file");
+  throw DosError(DosErrorFromErrno(err), kPlaceResident, path + ": " + std::strerror(err));
+}
+
+std::string WakePath(const std::string& lock_path) {
+  return lock_path.substr(0, lock_path.size() - std::string(".lock").size()) + ".wake";
+}
+
+}  // namespace
+
+std::string UserRuntimeFolder(std::string& problem) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return CheckedFolder(runtime, problem);
+  // /tmp is shared: a folder of the user's own in it, made private.
+  const std::string folder = "/tmp/telvigil-" + std::to_string(::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = folder + ": " + std::strerror(errno);
+    return {};
+  }
+  return CheckedFolder(folder, problem);
+}
+
 LinuxResident::LinuxResident(std::string lock_dir) : lock_dir_(std::move(lock_dir)) {}
 
 std::string LinuxResident::LockPath(const std::string& name) const {
@@ -271,36 +328,73 @@ std::string LinuxResident::LockPath(const std::string& name) const {
     const bool plain = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-';
     file += plain ? lower : '_';
   }
-  if (!lock_dir_.empty()) return lock_dir_ + "/telvigil-" + file + ".lock";
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/telvigil-" + file + ".lock";
-  // /tmp is shared: the user's number keeps the copies of two users apart.
-  return "/tmp/telvigil-" + std::to_string(::getuid()) + "-" + file + ".lock";
+  std::string problem;
+  const std::string folder = lock_dir_.empty() ? UserRuntimeFolder(problem) : CheckedFolder(lock_dir_, problem);
+  if (folder.empty()) throw DosError(kPermissionDenied, kPlaceResident, problem);
+  return folder + "/telvigil-" + file + ".lock";
 }
 
 bool LinuxResident::CopyResident(const std::string& name) {
   // A live copy holds an flock on the file; a file left by a dead copy
   // holds none and does not count.
-  const int fd = ::open(LockPath(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  const std::string path = LockPath(name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    FailEntry(path, errno);
+  }
+  CheckOwnEntry(fd, path, false);
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
-  return held;
+  if (!held) return false;
+  // The query wakes the copy: one byte into its pipe (none listening, or a
+  // full pipe, changes nothing).
+  const std::string wake = WakePath(path);
+  const int pipe_fd = ::open(wake.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (pipe_fd >= 0) {
+    CheckOwnEntry(pipe_fd, wake, true);
+    [[maybe_unused]] const ssize_t n = ::write(pipe_fd, "?", 1);
+    ::close(pipe_fd);
+  }
+  return true;
 }
 
 void LinuxResident::StayResident(const std::string& name, const std::function<void()>& task) {
   const std::string path = LockPath(name);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw DosError(DosErrorFromErrno(errno), kPlaceResident, path + ": " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) FailEntry(path, errno);
+  CheckOwnEntry(fd, path, false);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);  // a copy is already there
     return;
+  }
+  const std::string wake = WakePath(path);
+  if (::mkfifo(wake.c_str(), 0600) != 0 && errno != EEXIST) {
+    const int err = errno;
+    ::close(fd);
+    FailEntry(wake, err);
+  }
+  // Read and write: the pipe never reads as ended while the task waits on it.
+  wake_fd_ = ::open(wake.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (wake_fd_ < 0) {
+    const int err = errno;
+    ::close(fd);
+    FailEntry(wake, err);
+  }
+  try {
+    CheckOwnEntry(wake_fd_, wake, true);
+  } catch (const DosError&) {
+    wake_fd_ = -1;
+    ::close(fd);
+    throw;
   }
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t first = ::fork();
   if (first < 0) {
     ::close(fd);
+    ::close(wake_fd_);
+    wake_fd_ = -1;
     throw DosError(kOutOfMemory, kPlaceResident, "fork failed");
   }
   if (first == 0) {
@@ -321,6 +415,7 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
       task();
     } catch (...) {
     }
+    ::unlink(wake.c_str());
     ::unlink(path.c_str());
     ::_exit(0);
   }
@@ -328,6 +423,33 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
   while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
   }
   ::close(fd);
+  ::close(wake_fd_);
+  wake_fd_ = -1;
+}
+
+bool LinuxResident::SleepUnlessQueried(double seconds) {
+  const double until = MonotonicSeconds() + seconds;
+  for (;;) {
+    if (signals::StopRequested()) return false;
+    const double left = until - MonotonicSeconds();
+    if (left <= 0) return false;
+    struct pollfd fds[2];
+    nfds_t count = 0;
+    if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
+    if (signals::WakeFd() >= 0) fds[count++] = {signals::WakeFd(), POLLIN, 0};
+    const int timeout = static_cast<int>(left * 1000.0) + 1;
+    if (::poll(fds, count, timeout) <= 0) continue;
+    for (nfds_t i = 0; i < count; ++i) {
+      if ((fds[i].revents & POLLIN) == 0) continue;
+      if (fds[i].fd == wake_fd_) {
+        char drained[64];
+        while (::read(wake_fd_, drained, sizeof drained) > 0) {
+        }
+        return true;
+      }
+      signals::DrainWake();
+    }
+  }
 }
 
 // ---- the journal ----------------------------------------------------------------

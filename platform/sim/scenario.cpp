@@ -186,6 +186,14 @@ class Parser {
     return h * 3600.0 + m * 60.0 + sec;
   }
 
+  // Continuing seconds of the last second a date can name (9999-12-31).
+  double LatestTime() const {
+    const long days = calendar::DaysFromCivil(9999, 12, 31) -
+                      calendar::DaysFromCivil(scenario_.start_date.year, scenario_.start_date.month,
+                                              scenario_.start_date.day);
+    return days * kDaySeconds + kDaySeconds - 1;
+  }
+
   // Continuing seconds of DATE TIME, days counted from the start date.
   double DateTime(const std::string& date_text, const std::string& time_text) const {
     const Date date = DateWord(date_text);
@@ -427,6 +435,9 @@ class Parser {
       double offset = 0;
       if (!ParseNumber(first.substr(1), offset)) Fail("expected +SECONDS");
       time = previous_ + offset;
+      // The same reach as a written date (years up to 9999); beyond it the
+      // day count would not fit.
+      if (time > LatestTime()) Fail("expected +SECONDS that stay before the year 10000");
       day_ = static_cast<long>(std::floor(time / kDaySeconds));
     } else if (LooksLikeDate(first)) {
       time = DateTime(first, Word(t, 2, "a time HH:MM:SS after the date"));

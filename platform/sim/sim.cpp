@@ -407,7 +407,11 @@ class SimPorts : public Ports {
   }
   ModemLines Status(int port) override {
     core_.Poll();
-    return HasModem(port) ? core_.line->Status() : ModemLines{};
+    if (HasModem(port)) return core_.line->Status();
+    // A port without a modem still has its status lines; a missing one has none.
+    ModemLines lines;
+    lines.cannot_open = !(Valid(port) && Exists(port));
+    return lines;
   }
   double WaitRing(int port, bool active, double deadline) override {
     core_.Poll();
@@ -648,6 +652,12 @@ class SimResident : public Resident {
     core_.resident = true;
     task();
     core_.resident = false;
+  }
+  // No other run can ask on the simulated machine; a stop ends the sleep.
+  bool SleepUnlessQueried(double seconds) override {
+    const double until = core_.now + seconds;
+    while (!core_.stop && core_.now < until) core_.AdvanceTo(std::min(until, core_.NextScriptTime()));
+    return false;
   }
 
  private:

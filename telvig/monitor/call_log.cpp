@@ -12,12 +12,20 @@ namespace {
 constexpr int kPlaceLogName = 2801;
 constexpr int kBadFileName = 64;
 
-void CheckLogName(const std::string& name) {
-  // The name is handed to DOS unchanged; one with wildcards would make the
-  // reset delete every matching file, so it is refused instead.
+[[noreturn]] void RefuseLogName(const std::string& name, const std::string& why) {
+  throw DosError(kBadFileName, kPlaceLogName, "log file name " + name + ": " + why);
+}
+
+// A name whose reset or archive would destroy something that is not a log:
+// every file a pattern matches, the configuration, a device or a link.
+void CheckLogName(Files& files, const std::string& name, const std::string& configuration) {
   if (name.empty() || name.find_first_of("*?") != std::string::npos) {
-    throw DosError(kBadFileName, kPlaceLogName, "bad log file name: " + name);
+    RefuseLogName(name, "wildcards are not allowed");
   }
+  if (!configuration.empty() && files.SameFile(name, configuration)) {
+    RefuseLogName(name, "that is the configuration file in use");
+  }
+  if (files.KindOf(name) == FileKind::kOther) RefuseLogName(name, "not a regular file");
 }
 
 }  // namespace
@@ -40,13 +48,17 @@ std::string ArchiveName(const std::string& log_name, const std::string& file_dat
 
 void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
   const std::string& log = settings.file_name;
-  CheckLogName(log);
+  CheckLogName(m.files, log, settings.configuration_file_name);
+  // The old lines go by emptying the file rather than deleting it: a new
+  // file would be found under another spelling of the name, if the folder
+  // holds one (names match without regard to case).
   if (settings.reset_log_file == 1) {
-    if (m.files.Exists(log)) m.files.Delete(log);
+    if (m.files.Exists(log)) m.files.Write(log, "");
   } else if (settings.reset_log_file == 2) {
     if (m.files.Exists(log)) {
       const std::string archive = ArchiveName(log, FileDateText(m, log));
-      if (m.files.Resolve(archive) == m.files.Resolve(log)) {
+      CheckLogName(m.files, archive, settings.configuration_file_name);
+      if (m.files.SameFile(archive, log)) {
         // A log named like its own archive (LIN96704.LOG written on 4 July
         // 1996) is already archived: appending it to itself and deleting it
         // would lose every line.
@@ -64,7 +76,7 @@ void PrepareCallLog(Machine& m, const CallLogSettings& settings) {
           if (at < bytes.size() && bytes[at] == '\n') ++at;
         }
         m.files.Append(archive, lines);
-        m.files.Delete(log);
+        m.files.Write(log, "");
       } else {
         m.files.Rename(log, archive);
       }
@@ -113,14 +125,27 @@ std::string CallerIdLogText(const line::CallerId& caller) {
   return text;
 }
 
-void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
+bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
                       int ring_count, const line::CallerId& caller) {
-  if (kind == CallLogKind::kNone) return;
+  if (kind == CallLogKind::kNone) return true;
   std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
                                  TimeText(m.clock.TimeOfDay()));
   // After the usual text, so that a reader of the old lines still reads them.
   if (settings.caller_id) line += CallerIdLogText(caller);
-  m.files.Append(settings.file_name, line + "\r\n");
+  try {
+    m.files.Append(settings.file_name, line + "\r\n");
+  } catch (const DosError& e) {
+    if (e.number() != kDiskFull) throw;
+    return false;
+  }
+  return true;
+}
+
+void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
+             int ring_count, const line::CallerId& caller) {
+  const bool full = !WriteCallLogLine(m, settings, kind, pattern, ring_count, caller);
+  if (full != settings.disk_full) panels.ShowNotice(full ? kLogDiskFullNotice : "");
+  settings.disk_full = full;
 }
 
 }  // namespace tv::monitor

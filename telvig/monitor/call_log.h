@@ -1,12 +1,19 @@
 #pragma once
 // The call log: one line per call, CR LF, appended in call order. Every
 // line reaches the disk when it is written (Files::Append flushes), so a
-// power cut or a killed program loses no call already logged.
+// power cut or a killed program loses no call already logged, and a line
+// goes to the file whole or not at all.
+//
+// A full disk does not end monitoring: the line is left out, the screen
+// says that calls are not being logged, and the next call tries again (the
+// notice goes once a line fits again). The line, the forwarding and the
+// exit codes matter more than the log.
 
 #include <string>
 
 #include "line/modem.h"
 #include "platform/machine.h"
+#include "telvig/monitor/status_panels.h"
 
 namespace tv::monitor {
 
@@ -20,6 +27,9 @@ struct CallLogSettings {
   std::string file_name = "LINEX.LOG";
   // TELVIGIL_CALLER_ID=log: a known caller ID follows the line's usual text.
   bool caller_id = false;
+  // The configuration file in use: a log name that stands for it is refused.
+  std::string configuration_file_name;
+  bool disk_full = false;  // the last line found no room
 };
 
 // What follows the usual text for a known caller ID: " from 5551212
@@ -34,7 +44,12 @@ std::string ArchiveName(const std::string& log_name, const std::string& file_dat
 // Either kind of call is logged.
 bool LogsCalls(const CallLogSettings& settings);
 
-// Reset, Save or Add the existing log, then make sure it exists.
+// Reset, Save or Add the existing log, then make sure it exists. A log name
+// with wildcards, one that stands for the configuration file in use or for
+// anything but a regular file is refused with DosError 64, and nothing is
+// deleted. Reset empties exactly the one file the name stands for (the new
+// log then keeps its spelling, and other spellings of the name in the
+// folder are left alone).
 void PrepareCallLog(Machine& m, const CallLogSettings& settings);
 
 // Which line a call gets, the first that applies.
@@ -44,8 +59,14 @@ CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hang
 // time_text "hh:mm" (longer texts are cut to five characters).
 std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std::string& date_text,
                         const std::string& time_text);
-// Appends the line of the call with the clock's date and time.
-void WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
+// Appends the line of the call with the clock's date and time. False when
+// the disk had no room for it (nothing of it was written); every other
+// failure throws.
+bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind kind, int pattern,
                       int ring_count, const line::CallerId& caller = {});
+// WriteCallLogLine, and the disk-full notice on the screen shown or taken
+// away when that changes.
+void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
+             int ring_count, const line::CallerId& caller = {});
 
 }  // namespace tv::monitor

@@ -30,7 +30,7 @@ void JournalEnd(Machine& m, bool stop_requested) {
 }
 
 void JournalPortMissing(Machine& m, int port) {
-  m.journal.Report("COM" + std::to_string(port) + " not found: unattended monitoring cannot start (exit code 1)");
+  m.journal.Report("COM" + std::to_string(port) + " not found: unattended monitoring cannot start (exit code 3)");
 }
 
 }  // namespace tv::monitor

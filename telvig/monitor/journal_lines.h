@@ -21,7 +21,7 @@ void JournalEvent(Machine& m, const std::string& event, const EventFacts& facts)
 void JournalStart(Machine& m, int port, const std::string& configuration_file);
 // "monitoring ended: back to the main menu" / "... asked to stop (exit code 0)"
 void JournalEnd(Machine& m, bool stop_requested);
-// "COM1 not found: unattended monitoring cannot start (exit code 1)"
+// "COM1 not found: unattended monitoring cannot start (exit code 3)"
 void JournalPortMissing(Machine& m, int port);
 
 }  // namespace tv::monitor

@@ -38,6 +38,21 @@ void ReadClock(Run& run) {
   SplitTimeOfDay(run.machine.clock, run.live.minute_of_day, hour, minute, run.live.hour_label);
 }
 
+// The clock box with the time read now, e.g. "p 2:05".
+void ShowClockBox(Run& run) {
+  ReadClock(run);
+  const std::string clock_text = TimeText(run.machine.clock.TimeOfDay());
+  run.panels.ShowClock(run.live.hour_label + clock_text.substr(2, 3));
+}
+
+// While the modem layer reopens a lost port: the clock goes on and the
+// notice says what is happening; it goes when the port is back.
+void ShowPortLost(Run& run, bool lost) {
+  ShowClockBox(run);
+  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : "");
+  run.machine.screen.Present();
+}
+
 void ReloadEnabledFlags(Run& run) {
   LiveState& live = run.live;
   live.forwarding_enabled = run.config.forwarding != 0;
@@ -67,13 +82,11 @@ void SchedulerPass(Run& run) {
     m.mouse.Hide();
     live.cursor_shown = false;
   }
-  ReadClock(run);
+  ShowClockBox(run);
   // The first pass of a new day does the midnight reload. (Looking for the
   // minute 00:00 alone would miss the day when a long pass or call spans
   // that minute, and would reload twice when two passes fall in it.)
   const long day = DayOf(Now(run));
-  const std::string clock_text = TimeText(m.clock.TimeOfDay());
-  run.panels.ShowClock(live.hour_label + clock_text.substr(2, 3));
   WakeUpCall(run);
   PrivateEndRules(run);
   NotifyPass(run);
@@ -99,7 +112,7 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
-  WriteCallLogLine(run.machine, run.call_log, kind, call.pattern, call.ring_count, call.caller);
+  LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count, call.caller);
   NotifyTrigger(run, call);
 }
 
@@ -226,6 +239,7 @@ void PrepareRun(Run& run) {
   run.call_log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
   run.call_log.reset_log_file = c.reset_log_file;
   run.call_log.file_name = c.log_file_name;
+  run.call_log.configuration_file_name = run.state.configuration_file_name;
   run.call_log.caller_id = run.state.line_settings.caller_id_in_log;
 }
 
@@ -261,6 +275,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
 
   run.modem.port = c.comport;
   run.modem.type_of_dial = c.type_of_dial;
+  run.modem.port_lost = [&run](bool lost) { ShowPortLost(run, lost); };
   try {
     OpenModemPort(m, run.modem);
   } catch (const DosError& e) {

@@ -30,9 +30,9 @@ struct MonitorResult {
 // SIGHUP, SIGINT) while monitoring.
 inline constexpr int kStopRequestExitCode = 0;
 // An unattended start (no one to answer the menu) whose modem port is
-// missing: a failure a script or service can tell apart, below every code a
-// batch file branches on.
-inline constexpr int kExitUnattendedPortMissing = 1;
+// missing: a failure a script or service can tell apart from a fatal one
+// (1), below every code a batch file branches on.
+inline constexpr int kExitUnattendedPortMissing = 3;
 
 // Runs until the user leaves or an abort rule ends the program. Called with
 // the monitoring screen frame drawn and the abort time not yet passed

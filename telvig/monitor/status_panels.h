@@ -36,6 +36,12 @@ inline constexpr int kCodeAltP = 281;
 inline constexpr int kCodeAltQ = kKeyAltQ;
 inline constexpr int kCodeAltW = 273;
 
+// The notices of ShowNotice.
+inline std::string PortLostNotice(int port) {
+  return "COM " + std::to_string(port) + " lost - reopening every 2 s - Alt-Q or Alt-M gives up";
+}
+inline constexpr const char* kLogDiskFullNotice = "Disk full - calls are not being logged";
+
 class StatusPanels {
  public:
   virtual ~StatusPanels() = default;
@@ -65,6 +71,9 @@ class StatusPanels {
   // puts back the colours and the saved cells.
   virtual void BlankScreen() = 0;
   virtual void RestoreScreen() = 0;
+  // A line about the run itself (the log disk is full, the port is lost),
+  // centred on row 22 until another replaces it; "" clears it.
+  virtual void ShowNotice(const std::string& /*text*/) {}
 };
 
 }  // namespace tv::monitor

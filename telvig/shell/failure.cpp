@@ -14,7 +14,7 @@ std::string FatalReportLine(int number, int place) {
   return line;
 }
 
-void ReportFatalFailure(Machine& m, int number, int place) {
+void ReportFatalFailure(Machine& m, int number, int place, const std::string& detail) {
   try {
     CloseAllFiles(m);
   } catch (const DosError&) {
@@ -22,6 +22,7 @@ void ReportFatalFailure(Machine& m, int number, int place) {
   }
   m.screen.RestoreDosScreen();
   m.screen.DosPrint(FatalReportLine(number, place) + "\r\n", 7);
+  if (!detail.empty()) m.screen.DosPrint("Telvigil: " + detail + "\r\n", 7);
 }
 
 int ErrorNumberOf(const std::exception& failure) {

@@ -17,6 +17,7 @@ std::vector<std::string> HelpScreenLines(const std::string& version_text) {
       "/AA:aa[bb[cc]] - sets Auto Abort on indicated ring cadences where",
       "   aa,bb and/or cc=LL, SS, or SL in any order",
       "   when aborted sets errorlevels of 251, 252, or 253 respectively",
+      "An error that ends Telvigil (disk full, bad file) sets errorlevel 1",
   };
 }
 

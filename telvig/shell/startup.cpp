@@ -51,12 +51,12 @@ int HandleFailure(Machine& m, TelvigState& state, const TelvigScreens& screens, 
       return state.exit_code;
     } catch (const DosError& second) {
       // A failure inside the handler is fatal.
-      ReportFatalFailure(m, second.number(), second.place());
-      return state.exit_code;
+      ReportFatalFailure(m, second.number(), second.place(), second.detail());
+      return kExitFatal;
     }
   }
-  ReportFatalFailure(m, failure.number(), failure.place());
-  return state.exit_code;
+  ReportFatalFailure(m, failure.number(), failure.place(), failure.detail());
+  return kExitFatal;
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ int RunTelvig(Machine& m, const std::string& command_tail, const TelvigScreens& 
     return HandleFailure(m, state, screens, failure);
   } catch (const std::exception& failure) {
     ReportFatalFailure(m, ErrorNumberOf(failure), kPlaceUnknown);
-    return state.exit_code;
+    return kExitFatal;
   }
 }
 

@@ -91,6 +91,15 @@ void StatusScreen::PressDown(Panel panel) {
   if (number != 0) ui::PressDown(tk_, number, false);
 }
 
+void StatusScreen::ShowNotice(const std::string& text) {
+  // Row 22 lies inside the frame, below the lowest panels.
+  constexpr int kNoticeRow = 22;
+  DrawOnPanelScreen([&] {
+    ui::FillBox(tk_.m.screen, kNoticeRow, 2, 1, Screen::kColumns - 2, ' ', normal_attribute_);
+    if (!text.empty()) ui::PrintCentred(tk_.m.screen, kNoticeRow, 1, Screen::kColumns, text, normal_attribute_);
+  });
+}
+
 void StatusScreen::ShowClock(const std::string& text) {
   DrawOnPanelScreen([&] { DrawClockBox(tk_.m.screen, normal_attribute_, text); });
 }

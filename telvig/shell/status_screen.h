@@ -56,6 +56,7 @@ class StatusScreen : public StatusPanels {
   int CodeAtCell(int row, int column) override;
   void BlankScreen() override;
   void RestoreScreen() override;
+  void ShowNotice(const std::string& text) override;
 
   // The button number of a panel, 0 while it is not shown.
   int PanelNumber(Panel panel) const;

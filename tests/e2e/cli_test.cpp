@@ -208,7 +208,7 @@ TEST_F(ProgramStart, UnattendedMonitoringWithoutItsModemPortEndsAsAFailure) {
                                  {"XDG_STATE_HOME=" + (dir_ / "state").string(),
                                   "TELVIGIL_COM1=" + (dir_ / "no-such-device").string()},
                                  dir_, 0, 15.0);
-  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.exit_code, 3) << r.err;
   EXPECT_LT(r.seconds, 10.0);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A real background run: the program returns at once with 0, one copy stays
 # behind holding the lock, a second run finds it and ends without a second
-# copy, and a stopped copy ends at once and leaves the way free for a new
-# one.
+# copy, and a copy stopped with the README's command ends at once and leaves
+# the way free for a new one. Ports that cannot be watched and lock places
+# that are not the user's own are refused and install nothing.
 set -u
 . "$(dirname "$0")/ringhold_lib.sh"
 
@@ -22,6 +23,37 @@ rc=$?
 [[ $rc == 1 ]] || fail "missing runtime directory: exit $rc"
 grep -qF "Ringhold cannot stay resident" "$tmp/nolock" || fail "missing runtime directory: $(cat "$tmp/nolock")"
 [[ -z $(run=$tmp/missing copies) ]] || fail "missing runtime directory left a copy behind"
+
+# Ports whose carrier cannot be read: refused like a bad argument.
+for device in /dev/null /dev/telvigil-no-such-device; do
+  TELVIGIL_COM3=$device timeout 10 "$bin" 5 3 </dev/null >"$tmp/unwatchable" 2>&1
+  rc=$?
+  [[ $rc == 255 ]] || fail "COM3 on $device: exit $rc"
+  grep -qF "Ringhold cannot watch COM3" "$tmp/unwatchable" || fail "COM3 on $device: $(cat "$tmp/unwatchable")"
+  [[ -z $(copies) ]] || fail "COM3 on $device left a copy behind"
+done
+
+# A lock place that is not the user's own: refused, exit 1, left alone.
+squat=$tmp/squat
+mkdir -m 700 "$squat"
+if [[ $(id -u) == 0 ]]; then
+  echo 1 >"$squat/telvigil-ringhold.lock"
+  chown 65534 "$squat/telvigil-ringhold.lock"
+else
+  ln -s /etc/passwd "$squat/telvigil-ringhold.lock"
+fi
+XDG_RUNTIME_DIR=$squat timeout 10 "$bin" 5 2 </dev/null >"$tmp/squatted" 2>&1
+rc=$?
+[[ $rc == 1 ]] || fail "squatted lock: exit $rc"
+grep -qF "not this user's own" "$tmp/squatted" || grep -qF "is a link" "$tmp/squatted" ||
+  fail "squatted lock: $(cat "$tmp/squatted")"
+[[ -z $(run=$squat copies) ]] || fail "squatted lock left a copy behind"
+chmod 777 "$squat" && rm -f "$squat/telvigil-ringhold.lock"
+XDG_RUNTIME_DIR=$squat timeout 10 "$bin" 5 2 </dev/null >"$tmp/open" 2>&1
+rc=$?
+[[ $rc == 1 ]] || fail "folder others may write: exit $rc"
+grep -qF "may be written by other users" "$tmp/open" || fail "folder others may write: $(cat "$tmp/open")"
+[[ -z $(run=$squat copies) ]] || fail "folder others may write left a copy behind"
 
 t0=$(now_ms)
 timeout 10 "$bin" 5 2 </dev/null >"$tmp/out1" 2>&1
@@ -43,9 +75,10 @@ took=$(( $(now_ms) - t0 ))
 sleep 1
 [[ "$(copies)" == "$first" ]] || fail "after the second run: copies '$(copies | tr '\n' ' ')', expected '$first'"
 
-# Stopped as a user would: the copy ends at once, not at its next wake-up
-# 30 s later, and takes its lock file with it.
-kill "$(cat "$lock")"
+# Stopped as a user would, with the README's command (it signals only the
+# process that holds the lock file open): the copy ends at once, not at its
+# next wake-up 30 s later, and takes its lock file with it.
+fuser -k -TERM "$XDG_RUNTIME_DIR/telvigil-ringhold.lock" >/dev/null 2>&1
 wait_copies 3 0 || fail "the copy did not stop within 3 s of being killed"
 [[ ! -e $lock ]] || fail "the stopped copy left $lock behind"
 

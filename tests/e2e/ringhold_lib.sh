@@ -43,6 +43,14 @@ wait_copies() {
   return 1
 }
 
+# Runs "ringhold 5 2", which must return 0 and leave one background copy.
+install_copy() {
+  timeout 10 "$bin" 5 2 </dev/null >"$tmp/out" 2>&1
+  local rc=$?
+  [[ $rc == 0 ]] || fail "exit $rc: $(cat "$tmp/out")"
+  wait_copies 5 1 || fail "$(copies | wc -l) background copies, expected 1"
+}
+
 cleanup() {
   local p
   for p in $(copies); do kill "$p" 2>/dev/null; done

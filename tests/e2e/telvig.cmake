@@ -12,6 +12,7 @@ function(telvig_terminal_test name script timeout)
 endfunction()
 
 telvig_terminal_test(e2e_telvig_terminal telvig_tmux.sh 180)
+telvig_terminal_test(e2e_telvig_lost_port telvig_pty.sh 180)
 telvig_terminal_test(e2e_telvig_reports_terminal telvig_reports_tmux.sh 180)
 telvig_terminal_test(e2e_telvig_xterm telvig_xterm.sh 120)
 # The demo script for a few seconds in a terminal of 130 x 30.

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/failure.h"
 #include "line/config.h"
+#include "platform/posix_files.h"
 #include "tests/line/memory_files.h"
 
 namespace tv {
@@ -254,6 +258,82 @@ TEST(ConfigurationFile, MissingFileKeepsDefaultsAndWriteFailureIsReported) {
     EXPECT_EQ(e.place(), kPlaceWriteConfiguration);
   }
   EXPECT_FALSE(files.Exists("LINEX.CFG"));
+
+  // A failed save of a changed record leaves the old file as it was.
+  files.fail_writes_with = 0;
+  WriteConfiguration(files, "LINEX.CFG", c);
+  const std::string saved = files.files.at("LINEX.CFG");
+  files.fail_writes_with = kDiskFull;
+  Configuration changed = c;
+  changed.comport = 3;
+  EXPECT_THROW(WriteConfiguration(files, "LINEX.CFG", changed), DosError);
+  EXPECT_EQ(files.files.at("LINEX.CFG"), saved);
+}
+
+// Every file the reader accepts reads back as the same record once saved:
+// hand-edited values that the writer's form could not hold are read as the
+// writer would give them back.
+TEST(ConfigurationFile, ReadSaveReadGivesTheSameRecord) {
+  const std::string golden = Golden("default.cfg");
+  // The default file with one line (from 1) replaced.
+  const auto edited = [&golden](int replaced, const std::string& text) {
+    std::string out;
+    std::istringstream in(golden);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      out += (number == replaced ? text + "\r" : line) + "\n";
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a quote inside an unquoted number", 12, " 0  0 555\"0100"},
+      {"a quote at the end of an unquoted number", 13, " 0  0 555-0100\""},
+      {"blanks inside quotes", 14, " 0  0 \" 5 5 \""},
+      {"more digits than single precision keeps", 55, "DELAY ADJUST= 1.00000012"},
+      {"a tiny exponent", 55, "DELAY ADJUST= 1E-40"},
+      {"a timing row of long fractions", 60, "1.23456789 0.333333333 1e38 -7.0000001"},
+      {"an integer written as a fraction", 1, "COMPORT= 2.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configuration first;
+    ParseConfiguration(edited(c.line, c.text), first);
+    Configuration again;
+    ParseConfiguration(FormatConfiguration(first), again);
+    EXPECT_EQ(again, first);
+  }
+  Configuration quoted;
+  ParseConfiguration(edited(12, " 0  0 555\"0100"), quoted);
+  EXPECT_EQ(quoted.forward_schedule[0].number, "555\"0100");
+}
+
+// A name that is no configuration file (a device that never ends, a folder,
+// a file far too long) is the error of a bad file, read no further.
+TEST(ConfigurationFile, ANonFileOrAHugeFileIsABadConfigurationFile) {
+  char tmpl[] = "/tmp/tv-config-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/HUGE.CFG", std::ios::binary) << std::string(kMaxConfigurationBytes + 1, ' ');
+  PosixFiles files("");
+  for (const std::string& name : {std::string("/dev/zero"), dir, dir + "/HUGE.CFG"}) {
+    SCOPED_TRACE(name);
+    Configuration c;
+    try {
+      ReadConfiguration(files, name, c);
+      ADD_FAILURE() << "read as a configuration";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kInputPastEnd);
+      EXPECT_EQ(e.place(), kPlaceReadConfiguration);
+    }
+    EXPECT_EQ(c, Configuration{});
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

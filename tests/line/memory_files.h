@@ -1,6 +1,8 @@
 #pragma once
 // Files kept in memory, for tests of the file formats: names match without
 // regard to case, and a write can be made to fail with a DOS error number.
+// A failing Write leaves the file cut half way, as writing in place does on
+// a full disk; a failing ReplaceFile leaves the old file whole.
 
 #include <algorithm>
 #include <cctype>
@@ -27,13 +29,30 @@ class MemoryFiles : public Files {
 
   std::string Resolve(const std::string& dos_name) override { return dos_name; }
   bool Exists(const std::string& dos_name) override { return files.count(Key(dos_name)) != 0; }
+  FileKind KindOf(const std::string& dos_name) override {
+    return Exists(dos_name) ? FileKind::kRegular : FileKind::kMissing;
+  }
+  bool SameFile(const std::string& a, const std::string& b) override { return Exists(a) && Key(a) == Key(b); }
   std::string Read(const std::string& dos_name) override {
     auto it = files.find(Key(dos_name));
     if (it == files.end()) throw DosError(kFileNotFound, 9001, dos_name);
     return it->second;
   }
-  void Write(const std::string& dos_name, const std::string& bytes) override {
+  std::string ReadAtMost(const std::string& dos_name, std::size_t max_bytes) override {
+    std::string bytes = Read(dos_name);
+    if (bytes.size() > max_bytes) throw DosError(kPathFileAccess, 9001, dos_name);
+    return bytes;
+  }
+  void ReplaceFile(const std::string& dos_name, const std::string& bytes) override {
     if (fail_writes_with != 0) throw DosError(fail_writes_with, 9002, dos_name);
+    files[Key(dos_name)] = bytes;
+  }
+  void DeleteFile(const std::string& dos_name) override { files.erase(Key(dos_name)); }
+  void Write(const std::string& dos_name, const std::string& bytes) override {
+    if (fail_writes_with != 0) {
+      files[Key(dos_name)] = bytes.substr(0, bytes.size() / 2);
+      throw DosError(fail_writes_with, 9002, dos_name);
+    }
     files[Key(dos_name)] = bytes;
   }
   void Append(const std::string& dos_name, const std::string& bytes) override {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -158,6 +161,116 @@ TEST_F(PosixFilesTest, FirstRunMarker) {
   PosixFiles nameless("");
   EXPECT_EQ(nameless.ProgramAttributes(), -1);
   ::unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// A file size limit a little above what is there now: the next write runs
+// into it half way (as a full disk does) and fails with EFBIG. SIGXFSZ is
+// ignored, as the programs ignore it.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  struct rlimit old_ {};
+};
+
+// A failure half way never leaves a cut file: replacing keeps the old file
+// whole (and no stray temporary beside it), appending keeps what was there.
+TEST_F(PosixFilesTest, ReplaceAndAppendAreWholeOrNothing) {
+  const std::string old_text = "COMPORT= 1 \r\nOLD\r\n";
+  Make("LINEX.CFG", old_text);
+  Make("LINEX.LOG", "first line\r\n");
+  {
+    SizeLimit limit(old_text.size() + 4);
+    EXPECT_EQ(ErrorOf([&] { files_.ReplaceFile("linex.cfg", old_text + "a much longer text\r\n"); }), kDiskFull);
+    EXPECT_EQ(ErrorOf([&] { files_.Append("LINEX.LOG", "a line that does not fit\r\n"); }), kDiskFull);
+  }
+  EXPECT_EQ(Slurp("LINEX.CFG"), old_text);
+  EXPECT_EQ(Slurp("LINEX.LOG"), "first line\r\n");
+  EXPECT_EQ(files_.Find("*.*"), (std::vector<std::string>{"LINEX.CFG", "LINEX.LOG"}));
+  // With room it works, under the existing spelling and with its mode.
+  ASSERT_EQ(::chmod((dir_ + "/LINEX.CFG").c_str(), 0640), 0);
+  files_.ReplaceFile("linex.cfg", "NEW\r\n");
+  EXPECT_EQ(Slurp("LINEX.CFG"), "NEW\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ + "/LINEX.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  files_.ReplaceFile("NEW.CFG", "x");
+  EXPECT_EQ(Slurp("NEW.CFG"), "x");
+  if (::geteuid() != 0) {  // root writes anything
+    ASSERT_EQ(::chmod((dir_ + "/NEW.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(ErrorOf([&] { files_.ReplaceFile("NEW.CFG", "z"); }), kPermissionDenied);
+    EXPECT_EQ(Slurp("NEW.CFG"), "x");
+    ASSERT_EQ(::chmod((dir_ + "/NEW.CFG").c_str(), 0644), 0);
+  }
+  // A link is followed: the file it leads to is replaced, the link stays.
+  ASSERT_EQ(::symlink("NEW.CFG", (dir_ + "/LINK.CFG").c_str()), 0);
+  files_.ReplaceFile("LINK.CFG", "y");
+  EXPECT_EQ(Slurp("NEW.CFG"), "y");
+  ASSERT_EQ(::lstat((dir_ + "/LINK.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Reading, replacing and deleting touch regular files only; a read of a
+// file that cannot be that long stops at the limit.
+TEST_F(PosixFilesTest, OnlyRegularFilesAreReadReplacedOrDeleted) {
+  ASSERT_EQ(::mkfifo((dir_ + "/PIPE").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir_ + "/FOLDER").c_str(), 0755), 0);
+  Make("TARGET", "keep");
+  ASSERT_EQ(::symlink("TARGET", (dir_ + "/LINK").c_str()), 0);
+  struct Case {
+    const char* name;
+    FileKind kind;
+  };
+  for (const Case& c : {Case{"PIPE", FileKind::kOther}, Case{"FOLDER", FileKind::kOther},
+                        Case{"/dev/zero", FileKind::kOther}, Case{"LINK", FileKind::kOther},
+                        Case{"TARGET", FileKind::kRegular}, Case{"MISSING", FileKind::kMissing}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files_.KindOf(c.name), c.kind);
+    if (c.kind != FileKind::kOther) continue;
+    if (std::string(c.name) != "LINK") {
+      EXPECT_EQ(ErrorOf([&] { files_.Read(c.name); }), kPathFileAccess);  // a pipe must not block it
+      EXPECT_EQ(ErrorOf([&] { files_.ReplaceFile(c.name, "x"); }), kPathFileAccess);
+    }
+    EXPECT_EQ(ErrorOf([&] { files_.DeleteFile(c.name); }), kPathFileAccess);
+  }
+  EXPECT_TRUE(Present("PIPE"));
+  EXPECT_TRUE(Present("FOLDER"));
+  EXPECT_EQ(Slurp("TARGET"), "keep");
+  files_.Delete("*");  // a pattern skips them too
+  EXPECT_TRUE(Present("PIPE"));
+  struct stat link {};
+  EXPECT_EQ(::lstat((dir_ + "/LINK").c_str(), &link), 0);
+  EXPECT_FALSE(Present("TARGET"));
+  // DeleteFile: the one spelling, no pattern.
+  for (const char* name : {"calls.log", "CALLS.LOG", "a*.log"}) Make(name, "x");
+  files_.DeleteFile("a*.log");
+  EXPECT_FALSE(Present("a*.log"));
+  files_.DeleteFile("calls.log");
+  EXPECT_FALSE(Present("calls.log"));
+  EXPECT_TRUE(Present("CALLS.LOG"));
+  files_.DeleteFile("NOT-THERE");  // missing is no error
+  Make("BIG", std::string(1000, 'x'));
+  EXPECT_EQ(files_.ReadAtMost("BIG", 1000).size(), 1000u);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAtMost("BIG", 999); }), kPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadAtMost("/dev/zero", 1000); }), kPathFileAccess);
+  // Same file: by what the names stand for, not by their spelling.
+  EXPECT_TRUE(files_.SameFile("big", "./BIG"));
+  EXPECT_FALSE(files_.SameFile("BIG", "CALLS.LOG"));
+  EXPECT_FALSE(files_.SameFile("BIG", "MISSING"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/linux/background.h"
+#include "tests/support/environment.h"
 
 namespace tv::host {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 class BackgroundTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::ClearTelvigilSettings();
     char pattern[] = "/tmp/telvig_background_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;

@@ -9,7 +9,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,11 +37,41 @@ class PtyPort : public ::testing::Test {
     device_ = ::ptsname(master_);
     ::setenv("TELVIGIL_COM1", device_.c_str(), 1);
     ::setenv("TELVIGIL_COM2", "/dev/telvigil-no-such-port", 1);
+    char tmpl[] = "/tmp/tv-serial-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
   }
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
     ::unsetenv("TELVIGIL_COM1");
     ::unsetenv("TELVIGIL_COM2");
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  // "LCK..pts_3" for /dev/pts/3, in the test's own lock folder.
+  std::string LockFile() const {
+    std::string name = device_.substr(5);
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    return dir_ + "/LCK.." + name;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // A new pseudo-terminal whose far end the link at `link` names.
+  int NewPtyBehind(const std::string& link) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    ::unlink(link.c_str());
+    EXPECT_EQ(::symlink(::ptsname(master), link.c_str()), 0);
+    return master;
   }
   // What the "modem" (the pty's master side) received, waiting up to 2 s
   // for `want` bytes.
@@ -63,11 +98,12 @@ class PtyPort : public ::testing::Test {
 
   int master_ = -1;
   std::string device_;
+  std::string dir_;  // the lock folder, and room for links
   LinuxClock clock_;
 };
 
 TEST_F(PtyPort, CommandGoesOutAndReplyComesBack) {
-  LinuxPorts ports(clock_, nullptr);
+  LinuxPorts ports(clock_, nullptr, dir_);
   EXPECT_EQ(ports.DeviceOf(1), device_);
   EXPECT_FALSE(ports.IsOpen(1));
   ports.Open(kOpenText);
@@ -93,11 +129,14 @@ TEST_F(PtyPort, NoStatusLinesAreToldWhenThePortOpens) {
 }
 
 TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
-  LinuxPorts ports(clock_, nullptr);
+  LinuxPorts ports(clock_, nullptr, dir_);
   // Not open: the status comes from a descriptor of its own.
   const ModemLines closed = ports.Status(1);
   EXPECT_FALSE(closed.ring);
   EXPECT_FALSE(closed.carrier);
+  EXPECT_TRUE(closed.unavailable);
+  EXPECT_FALSE(closed.cannot_open);
+  EXPECT_TRUE(ports.Status(2).cannot_open);
   ports.Open(kOpenText);
   EXPECT_FALSE(ports.Status(1).ring);
   ASSERT_EQ(ports.PortsWithoutStatusLines().size(), 1u);
@@ -116,7 +155,7 @@ TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
 }
 
 TEST_F(PtyPort, MissingDeviceIsDeviceUnavailable) {
-  LinuxPorts ports(clock_, nullptr);
+  LinuxPorts ports(clock_, nullptr, dir_);
   for (const char* text : {"COM2:1200,n,8,1,DS,CS,CD", "LPT1:", "COM5:1200"}) {
     try {
       ports.Open(text);
@@ -131,24 +170,104 @@ TEST_F(PtyPort, MissingDeviceIsDeviceUnavailable) {
                                    "COM2 (/dev/telvigil-no-such-port) could not be opened: No such file or directory."});
 }
 
-TEST_F(PtyPort, VanishedDeviceIsRetriedNotFatal) {
-  bool stop = false;
-  LinuxPorts ports(clock_, [&] { return stop; });
+// Unplugged while open: every use of the port says so at once (57), with
+// nothing retried inside, so the caller's clock and keys go on; once the
+// device is back, closing and opening the port again makes it work.
+TEST_F(PtyPort, VanishedDeviceIsTheCallersDeviceErrorAtOnce) {
+  const std::string link = dir_ + "/modem";
+  ::close(master_);
+  master_ = NewPtyBehind(link);
+  ::setenv("TELVIGIL_COM1", link.c_str(), 1);
+  // A Write that waited for the device would end only when asked to stop.
+  const double start = MonotonicSeconds();
+  LinuxPorts ports(clock_, [&] { return MonotonicSeconds() - start > 3.0; }, dir_);
   ports.Open(kOpenText);
   ::close(master_);  // the adapter is unplugged
   master_ = -1;
-  // Reading finds nothing and keeps trying later; it never throws or blocks.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ports.ReadWaiting(1), "");
-  EXPECT_FALSE(ports.Status(1).ring);
-  // Writing retries with pauses until the program is asked to end.
-  stop = true;
+  const std::function<void()> uses[] = {
+      [&] { ports.Write(1, "ATX4S0=0E0Q1\r"); },
+      [&] { ports.ReadWaiting(1); },
+      [&] { ports.Status(1); },
+      [&] { ports.Write(1, "ATZ\r"); },
+  };
+  for (std::size_t i = 0; i < std::size(uses); ++i) {
+    SCOPED_TRACE(i);
+    const double before = MonotonicSeconds();
+    try {
+      uses[i]();
+      ADD_FAILURE() << "used a vanished device";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kDeviceIo);
+    }
+    EXPECT_LT(MonotonicSeconds() - before, 0.5);
+  }
+  EXPECT_TRUE(ports.IsOpen(1));
+  ports.Close(1);
+  // Back (a new device node behind the same name): open again and go on.
+  master_ = NewPtyBehind(link);
+  ports.Open(kOpenText);
+  ports.Write(1, "ATZ\r");
+  EXPECT_EQ(ModemReceives(4), "ATZ\r");
+  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
+}
+
+// Output that stops draining (nobody reads the far end) is a device error
+// after a bounded wait, not a hang.
+TEST_F(PtyPort, OutputThatDoesNotDrainIsADeviceError) {
+  LinuxPorts ports(clock_, nullptr, dir_);
+  ports.Open(kOpenText);
+  const double start = MonotonicSeconds();
   try {
-    ports.Write(1, "ATZ\r");
-    ADD_FAILURE() << "wrote to a vanished device";
+    for (int i = 0; i < 1000; ++i) ports.Write(1, std::string(1024, 'A'));
+    ADD_FAILURE() << "a megabyte went to a pty nobody reads";
   } catch (const DosError& e) {
     EXPECT_EQ(e.number(), kDeviceIo);
   }
-  EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + device_ + ") went away while in use."});
+  EXPECT_LT(MonotonicSeconds() - start, 5.0);
+}
+
+// The lock file other serial programs look for: the open port's process id
+// in it while open, gone when closed; a live holder's lock makes the port
+// one that cannot be opened (68), naming the holder; a dead holder's lock
+// is taken over.
+TEST_F(PtyPort, OpenPortIsLockedAndALiveHolderKeepsOthersOut) {
+  {
+    LinuxPorts ports(clock_, nullptr, dir_);
+    ports.Open(kOpenText);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%10ld\n", static_cast<long>(::getpid()));
+    EXPECT_EQ(ReadAll(LockFile()), expected);
+    ports.Close(1);
+    EXPECT_NE(::access(LockFile().c_str(), F_OK), 0) << "lock left after close";
+  }
+  const long parent = static_cast<long>(::getppid());  // alive while the test runs
+  char held[16];
+  std::snprintf(held, sizeof held, "%10ld\n", parent);
+  WriteAll(LockFile(), held);
+  {
+    LinuxPorts ports(clock_, nullptr, dir_);
+    try {
+      ports.Open(kOpenText);
+      ADD_FAILURE() << "opened a port another process holds";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kDeviceUnavailable);
+      EXPECT_NE(e.detail().find("in use by process " + std::to_string(parent)), std::string::npos) << e.detail();
+    }
+    EXPECT_FALSE(ports.IsOpen(1));
+    EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + device_ + ") is in use by process " +
+                                                          std::to_string(parent) + "; it was not opened."});
+    EXPECT_EQ(ReadAll(LockFile()), held) << "someone else's lock was touched";
+  }
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);  // a process that is gone
+  std::snprintf(held, sizeof held, "%10ld\n", static_cast<long>(child));
+  WriteAll(LockFile(), held);
+  LinuxPorts ports(clock_, nullptr, dir_);
+  ports.Open(kOpenText);
+  EXPECT_TRUE(ports.IsOpen(1));
+  EXPECT_TRUE(ports.EndReport().empty());
 }
 
 }  // namespace

@@ -83,6 +83,109 @@ TEST_F(ResidentLock, StaleLockDoesNotBlockAndLiveCopyAnswers) {
   EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
 }
 
+// What holds the task's place must be this user's own: a folder others may
+// write in, or a lock file or folder of another user's, or a link, is
+// refused by the query and by going resident alike, and left as found.
+TEST_F(ResidentLock, APlaceThatIsNotTheUsersOwnIsRefused) {
+  const std::string place = dir_ + "/place";
+  const std::string lock = place + "/telvigil-ringhold.lock";
+  struct Case {
+    const char* name;
+    bool needs_root;  // to make something another user's
+    std::string (*make)(const std::string& place, const std::string& lock);
+  };
+  const Case cases[] = {
+      {"a folder everyone may write", false, [](const std::string& p, const std::string&) {
+         ::mkdir(p.c_str(), 0700);
+         ::chmod(p.c_str(), 0777);
+         return p;
+       }},
+      {"a link to a folder", false, [](const std::string& p, const std::string&) {
+         ::mkdir((p + ".real").c_str(), 0700);
+         ::symlink((p + ".real").c_str(), p.c_str());
+         return p;
+       }},
+      {"another user's folder", true, [](const std::string& p, const std::string&) {
+         ::mkdir(p.c_str(), 0700);
+         ::chown(p.c_str(), 65534, 65534);
+         return p;
+       }},
+      {"a lock file that is a link", false, [](const std::string& p, const std::string& l) {
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(p + "/victim") << "keep";
+         ::symlink((p + "/victim").c_str(), l.c_str());
+         return p;
+       }},
+      {"another user's lock file", true, [](const std::string& p, const std::string& l) {
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(l) << "1\n";
+         ::chown(l.c_str(), 65534, 65534);
+         return p;
+       }},
+      {"a folder in place of the lock file", false, [](const std::string& p, const std::string& l) {
+         ::mkdir(p.c_str(), 0700);
+         ::mkdir(l.c_str(), 0700);
+         return p;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    std::system(("rm -rf '" + place + "' '" + place + ".real'").c_str());
+    LinuxResident resident(c.make(place, lock));
+    bool ran = false;
+    EXPECT_THROW(resident.CopyResident("RINGHOLD"), DosError);
+    EXPECT_THROW(resident.StayResident("RINGHOLD", [&] { ran = true; }), DosError);
+    EXPECT_FALSE(ran);
+    struct stat st {};
+    if (::lstat(lock.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      EXPECT_EQ(Slurp("place/victim"), "keep");
+    }
+  }
+}
+
+// The identification query wakes the resident copy at once.
+TEST_F(ResidentLock, AQueryWakesTheResidentCopy) {
+  LinuxResident resident(dir_);
+  const std::string woke = dir_ + "/woke";
+  resident.StayResident("RINGHOLD", [&] {
+    std::ofstream(dir_ + "/sleeping") << "x";
+    const bool queried = resident.SleepUnlessQueried(30.0);
+    std::ofstream(woke) << (queried ? "queried" : "timed out");
+  });
+  ASSERT_TRUE(Eventually([&] { return Present("sleeping"); }));
+  const double start = MonotonicSeconds();
+  EXPECT_TRUE(resident.CopyResident("RINGHOLD"));
+  EXPECT_TRUE(Eventually([&] { return Present("woke"); }));
+  EXPECT_LT(MonotonicSeconds() - start, 5.0);
+  EXPECT_EQ(Slurp("woke"), "queried");
+  EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
+}
+
+// Without XDG_RUNTIME_DIR: a private folder of the user's own under /tmp.
+TEST_F(ResidentLock, TheUsersOwnFolderWithoutARuntimeFolder) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string old = saved != nullptr ? saved : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::string problem;
+  const std::string folder = UserRuntimeFolder(problem);
+  EXPECT_EQ(folder, "/tmp/telvigil-" + std::to_string(::geteuid())) << problem;
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  ::chmod(dir_.c_str(), 0777);
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  EXPECT_EQ(UserRuntimeFolder(problem), "");
+  EXPECT_NE(problem.find("may be written by other users"), std::string::npos) << problem;
+  if (saved != nullptr) {
+    ::setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
 TEST_F(ResidentLock, TheBackgroundTaskRunsTheRestartCommandAndLetsGo) {
   // The restart as RINGHOLD's copy makes it, from the background with no
   // terminal: the command of TELVIGIL_RESTART runs, and the lock goes with

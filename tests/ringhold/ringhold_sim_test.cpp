@@ -73,6 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"5", UsageAfter(&kPortLine)}, ArgumentCase{"5 x", UsageAfter(&kPortLine)},
                     ArgumentCase{"5 0", UsageAfter(&kPortLine)}, ArgumentCase{"5 5", UsageAfter(&kPortLine)}));
 
+// A port whose carrier cannot be read is refused at once, with the exit
+// code of a bad argument: it would read as "no carrier" and restart the
+// machine in the middle of a call.
+TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
+  sim::SimMachine sim("start 1996-07-04 14:00:00\nports 1 2\n");
+  EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, "5 3"), 255);
+  const std::string message = "Ringhold cannot watch COM3: the port cannot be opened; nothing installed";
+  EXPECT_EQ(sim.Row(1).substr(0, message.size()), message);
+  EXPECT_EQ(sim.Row(2), std::string(80, ' '));
+  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
+  ModemLines none;
+  none.unavailable = true;
+  EXPECT_EQ(UnwatchableText(2, none),
+            "Ringhold cannot watch COM2: the device has no modem-status lines, so no carrier can be seen; "
+            "nothing installed");
+  EXPECT_EQ(UnwatchableText(2, ModemLines{}), "");
+}
+
 // The time of the RESTART line and how many there are.
 struct Restarts {
   int count = 0;
@@ -149,6 +167,7 @@ struct AnsweringCopy : Resident {
     return true;
   }
   void StayResident(const std::string&, const std::function<void()>&) override { ++installed; }
+  bool SleepUnlessQueried(double) override { return false; }
 };
 
 TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
@@ -167,6 +186,7 @@ struct NoRoomToStay : Resident {
   void StayResident(const std::string&, const std::function<void()>&) override {
     throw DosError(kPathNotFound, 9303, "/run/user/1000/telvigil-ringhold.lock: No such file or directory");
   }
+  bool SleepUnlessQueried(double) override { return false; }
 };
 
 TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
@@ -175,7 +195,7 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   NoRoomToStay resident;
   Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
-  EXPECT_EQ(sim.Row(2).rfind("Ringhold cannot stay resident (error 76 at 9303: /run/user/1000/", 0), 0u)
+  EXPECT_EQ(sim.Row(2).rfind("Ringhold cannot stay resident (/run/user/1000/", 0), 0u)
       << sim.Row(2);
   EXPECT_EQ(m.screen.Get(2, 1).attr, 7);
 }

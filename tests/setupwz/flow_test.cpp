@@ -8,6 +8,7 @@
 
 #include "line/config.h"
 #include "tests/setupwz/setupwz_test_util.h"
+#include "tests/support/forwarding_files.h"
 
 namespace tv::setupwz::testing {
 namespace {
@@ -167,35 +168,34 @@ INSTANTIATE_TEST_SUITE_P(Pages, Quits, ::testing::ValuesIn(kQuits),
 
 // Files whose writes fail with an error number, a number of times or for
 // ever (times < 0); everything else goes to the machine's own files.
-class FailingWrites : public Files {
+class FailingWrites : public test::ForwardingFiles {
  public:
-  FailingWrites(Files& files, int number, int times) : files_(files), number_(number), times_(times) {}
-  std::string Resolve(const std::string& n) override { return files_.Resolve(n); }
-  bool Exists(const std::string& n) override { return files_.Exists(n); }
-  std::string Read(const std::string& n) override { return files_.Read(n); }
+  // Writes to `only` (any name when empty) fail.
+  FailingWrites(Files& files, int number, int times, std::string only = {})
+      : ForwardingFiles(files), number_(number), times_(times), only_(std::move(only)) {}
   void Write(const std::string& n, const std::string& bytes) override {
-    ++writes;
-    if (times_ != 0) {
-      if (times_ > 0) --times_;
-      throw DosError(number_, 1, "refused");
-    }
-    files_.Write(n, bytes);
+    Refuse(n);
+    ForwardingFiles::Write(n, bytes);
   }
-  void Append(const std::string& n, const std::string& bytes) override { files_.Append(n, bytes); }
-  void Delete(const std::string& p) override { files_.Delete(p); }
-  void Rename(const std::string& a, const std::string& b) override { files_.Rename(a, b); }
-  void Copy(const std::string& a, const std::string& b) override { files_.Copy(a, b); }
-  FileStamp LastWritten(const std::string& n) override { return files_.LastWritten(n); }
-  std::vector<std::string> Find(const std::string& p) override { return files_.Find(p); }
-  std::string OwnProgramPath() override { return files_.OwnProgramPath(); }
-  int ProgramAttributes() override { return files_.ProgramAttributes(); }
-  void SetProgramAttributes(int a) override { files_.SetProgramAttributes(a); }
+  void ReplaceFile(const std::string& n, const std::string& bytes) override {
+    Refuse(n);
+    ForwardingFiles::ReplaceFile(n, bytes);
+  }
   int writes = 0;
 
  private:
-  Files& files_;
+  // Every write counts; the first `times_` (all when negative) fail.
+  void Refuse(const std::string& name) {
+    ++writes;
+    if (times_ != 0 && (only_.empty() || name == only_)) {
+      if (times_ > 0) --times_;
+      throw DosError(number_, 1, "refused");
+    }
+  }
+
   int number_;
   int times_;
+  std::string only_;
 };
 
 TEST_F(SetupwzRunTest, StoreReadPastItsEndShowsTheFatalScreen) {
@@ -221,10 +221,15 @@ TEST_F(SetupwzRunTest, FatalScreenWaitsForAKey) {
 
 TEST_F(SetupwzRunTest, FileThatCannotBeCreatedIsFatalAndKeepsTheOldFile) {
   Put("PRIVATE.CFG", "old\r\n");
-  std::filesystem::create_directory(Path("PRIVATE.$$$"));
+  std::unique_ptr<FailingWrites> files;
   Keys keys = KeysBefore("write");
   for (const char* k : {"W", "screen", "X"}) keys.push_back(k);
-  ASSERT_EQ(Run("", Steps(keys)), 255);
+  ASSERT_EQ(Run("", Steps(keys), SetupwzTextItems(),
+                [&](const Machine& m) {
+                  files = std::make_unique<FailingWrites>(m.files, kPermissionDenied, -1, "PRIVATE.CFG");
+                  return WithFiles(m, *files);
+                }),
+            255);
   EXPECT_EQ(ScreenDump(1)[6], CentredRow("An unrecoverable error has been detected with SETUPWZ."));
   EXPECT_NE(ScreenDump(1)[11].find("occurred in SETUPWZ at address 5303 to"), std::string::npos);
   EXPECT_EQ(*File("PRIVATE.CFG"), "old\r\n");

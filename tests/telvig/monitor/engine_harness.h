@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sim/sim.h"
+#include "tests/support/environment.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/telvig_state.h"
@@ -59,6 +60,7 @@ struct RecordingPanels : StatusPanels {
   }
   void BlankScreen() override { Record("BLANK"); }
   void RestoreScreen() override { Record("RESTORE"); }
+  void ShowNotice(const std::string& text) override { Record("NOTICE |" + text + "|"); }
 
   // The calls whose text (after the time) starts with the prefix.
   std::vector<std::string> With(const std::string& prefix) const {
@@ -99,6 +101,7 @@ inline std::vector<std::string> CommandTexts(const std::string& transcript) {
 
 class EngineTest : public ::testing::Test {
  protected:
+  void SetUp() override { test::ClearTelvigilSettings(); }
 
   // A state as start-up leaves it: trained U.S. timings, LL home pattern.
   static TelvigState TrainedState() {

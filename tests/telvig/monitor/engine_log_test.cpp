@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
 #include "tests/telvig/monitor/engine_harness.h"
 #include "telvig/monitor/call_log.h"
+#include "tests/support/forwarding_files.h"
 
 namespace tv::monitor::testing {
 namespace {
@@ -179,6 +181,110 @@ TEST_F(CallLogTest, LogNameWithWildcardsIsRefused) {
   EXPECT_FALSE(sim_->machine().ports.IsOpen(1));
 }
 
+// Reset removes the one file the name stands for: not the other spellings
+// of it in the folder.
+TEST_F(CallLogTest, ResetDeletesOnlyTheFileTheNameStandsFor) {
+  for (const char* other : {"CALLS.LOG", "Calls.Log", "calls.LOG"}) WriteFile(other, "keep\r\n");
+  WriteFile("calls.log", "OLD LINE\r\n");
+  TelvigState state = Logging(1);
+  state.config.log_file_name = "calls.log";
+  Run(kOneCall, state);
+  EXPECT_EQ(ReadFile("calls.log"), kNewLine);
+  for (const char* other : {"CALLS.LOG", "Calls.Log", "calls.LOG"}) EXPECT_EQ(ReadFile(other), "keep\r\n") << other;
+}
+
+// A log name that stands for something a reset, an archive or an append
+// would destroy is refused before anything is touched, whatever the mode.
+TEST_F(CallLogTest, LogNamesThatAreNotALogAreRefused) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* log_name;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the configuration in use", [] {}, "linex.cfg", "configuration file in use"},
+      {"a folder", [] { std::filesystem::create_directory("LOGS"); }, "LOGS", "not a regular file"},
+      {"a pipe", [] { ASSERT_EQ(::mkfifo("PIPE.LOG", 0600), 0); }, "PIPE.LOG", "not a regular file"},
+      {"a link to a file", [] { std::filesystem::create_symlink("REAL.TXT", "LINK.LOG"); }, "LINK.LOG",
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    for (int mode : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+      WriteFile("LINEX.CFG", "COMPORT= 1 \r\n");
+      WriteFile("REAL.TXT", "keep\r\n");
+      c.make();
+      TelvigState state = Logging(mode);
+      state.configuration_file_name = "LINEX.CFG";
+      state.config.log_file_name = c.log_name;
+      try {
+        Run(kOneCall, state);
+        ADD_FAILURE() << "log name accepted";
+      } catch (const DosError& e) {
+        EXPECT_EQ(e.number(), 64);
+        EXPECT_NE(e.detail().find(c.why), std::string::npos) << e.detail();
+      }
+      EXPECT_EQ(ReadFile("LINEX.CFG"), "COMPORT= 1 \r\n");
+      EXPECT_EQ(ReadFile("REAL.TXT"), "keep\r\n");
+      std::size_t entries = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        (void)entry;
+        ++entries;
+      }
+      EXPECT_EQ(entries, std::string(c.name) == "the configuration in use" ? 2u : 3u) << "something deleted or made";
+      EXPECT_FALSE(sim_->machine().ports.IsOpen(1));
+    }
+  }
+}
+
+// Files whose appends find no room between two times, as a full disk:
+// everything else is the simulated machine's own files.
+struct FullDisk : test::ForwardingFiles {
+  Clock& clock;
+  double from, until;
+  FullDisk(Files& f, Clock& c, double a, double b) : ForwardingFiles(f), clock(c), from(a), until(b) {}
+  void Append(const std::string& n, const std::string& b) override {
+    const double now = clock.Now();
+    if (now >= from && now < until) throw DosError(kDiskFull, 9103, n + ": No space left on device");
+    ForwardingFiles::Append(n, b);
+  }
+};
+
+// A full disk does not end monitoring: the calls meanwhile are not logged
+// and the screen says so; once there is room again the next call is
+// logged and the notice goes.
+TEST_F(CallLogTest, AFullDiskLeavesCallsUnloggedAndSaysSo) {
+  TelvigState state = Logging(1);
+  sim_ = std::make_unique<sim::SimMachine>(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:05:00 ring LL 2\n"
+      "at 14:10:00 ring LL 3\n"
+      "at 14:15:00 ring LL 4\n"
+      "at 14:20:00 ring LL 1\n"
+      "at 14:25:00 key ALT-Q\n");
+  Machine& real = sim_->machine();
+  FullDisk full(real.files, real.clock, 14 * 3600 + 8 * 60, 14 * 3600 + 18 * 60);
+  Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
+            real.ports, full,        real.printer,  real.commands, real.disks,
+            real.resident, real.restart, real.events, real.journal};
+  state.weekday = 5;
+  panels_.m = &m;
+  panels_.calls.clear();
+  const MonitorResult result = RunMonitor(m, state, panels_);
+  EXPECT_FALSE(result.end_program);
+  EXPECT_EQ(ReadFile("LINEX.LOG"),
+            "Incoming Call LL 2 rings on 07-04-1996 at 14:05\r\n"
+            "Incoming Call LL 1 rings on 07-04-1996 at 14:20\r\n");
+  const std::vector<std::string> notices = panels_.With("NOTICE");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].substr(0, 5), "14:10");
+  EXPECT_EQ(notices[0].substr(13), std::string("NOTICE |") + kLogDiskFullNotice + "|");
+  EXPECT_EQ(notices[1].substr(0, 5), "14:20");
+  EXPECT_EQ(notices[1].substr(13), "NOTICE ||");
+}
+
 // Ports that fail with a device error for a while from a given time on:
 // a USB modem pulled out and put back.
 struct FlakyPorts : Ports {
@@ -230,6 +336,7 @@ TEST_F(CallLogTest, APortThatFailsMidRunIsReopenedAndNothingIsLost) {
               real.resident, real.restart, real.events, real.journal};
     state.weekday = 5;
     panels_.m = &m;
+    panels_.calls.clear();
     const MonitorResult result = RunMonitor(m, state, panels_);
     sim_->Finish(0);
     EXPECT_FALSE(result.end_program) << error;
@@ -249,6 +356,19 @@ TEST_F(CallLogTest, APortThatFailsMidRunIsReopenedAndNothingIsLost) {
     EXPECT_GE(lines[opens[1]].substr(0, 5), "14:06") << error;
     ASSERT_LT(opens[1] + 1, lines.size());
     EXPECT_NE(lines[opens[1] + 1].find("COM1 > ATX4S0=0E0Q1"), std::string::npos) << error;
+    // Meanwhile the screen said so and the clock went on: the notice and
+    // the clock before each of the five attempts, the notice gone after.
+    const std::vector<std::string> notices = panels_.With("NOTICE");
+    ASSERT_EQ(notices.size(), 6u) << error;
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(notices[i].substr(13), "NOTICE |" + PortLostNotice(1) + "|") << error;
+    }
+    EXPECT_EQ(notices[5].substr(13), "NOTICE ||") << error;
+    std::size_t clocks_while_lost = 0;
+    for (const std::string& c : panels_.With("CLOCK")) {
+      if (c.substr(0, 12) >= notices[0].substr(0, 12) && c.substr(0, 12) <= notices[5].substr(0, 12)) ++clocks_while_lost;
+    }
+    EXPECT_GE(clocks_while_lost, 5u) << error;
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The built telvig program: "/?" shows the help screen and exits 0, and a
-# truncated configuration file ends with the fatal report, on the simulated
+# truncated configuration file ends with the fatal report and exit code 1, on the simulated
 # machine (sim) and on a real terminal in tmux (tmux).
 #   startup_program_e2e.sh TELVIG sim|tmux
 set -u
@@ -23,9 +23,9 @@ if [ "$mode" = sim ]; then
   printf 'COMPORT= 1 \r\nMODEM INIT STRING=\r\n' >LINEX.CFG
   TELVIGIL_SIM=run.scn "$bin" >out.txt 2>&1
   rc=$?
-  [ $rc -eq 0 ] || fail "fatal report exit code $rc"
+  [ $rc -eq 1 ] || fail "fatal report exit code $rc, expected 1"
   grep -qF "|$report " run.log || fail "fatal report missing from the last screen"
-  tail -n 2 run.log | head -n 1 | grep -q ' EXIT 0$' || fail "no EXIT 0 after the report"
+  tail -n 2 run.log | head -n 1 | grep -q ' EXIT 1$' || fail "no EXIT 1 after the report"
   exit $status
 fi
 
@@ -43,6 +43,6 @@ printf 'COMPORT= 1 \r\nMODEM INIT STRING=\r\n' >LINEX.CFG
 tmux send-keys -t "$session" "clear && '$bin'; echo rc2=\$?" Enter
 wait_for "rc2=" 5 || fail "telvig with a short file did not end"
 capture | grep -qF "$report" || fail "fatal report not on the terminal"
-capture | grep -qx "rc2=0" || fail "fatal report exit code not 0"
+capture | grep -qx "rc2=1" || fail "fatal report exit code not 1"
 tmux kill-session -t "$session"
 exit $status

@@ -110,13 +110,14 @@ TEST_F(StartupProgram, HelpScreenRowsBlueOnWhiteWithoutReadingTheConfiguration) 
       "/AA:aa[bb[cc]] - sets Auto Abort on indicated ring cadences where",
       "   aa,bb and/or cc=LL, SS, or SL in any order",
       "   when aborted sets errorlevels of 251, 252, or 253 respectively",
+      "An error that ends Telvigil (disk full, bad file) sets errorlevel 1",
   };
   for (const char* tail : {"/?", "/help", "?", "/C:WHAT?.CFG /G:M"}) {
     SCOPED_TRACE(tail);
     menus_ = 0;
     EXPECT_EQ(Run(tail), 0);
-    for (int row = 1; row <= 13; ++row) EXPECT_EQ(sim_->Row(row), Padded(kRows[row - 1])) << "row " << row;
-    EXPECT_EQ(sim_->Row(14), Padded(""));
+    for (int row = 1; row <= 14; ++row) EXPECT_EQ(sim_->Row(row), Padded(kRows[row - 1])) << "row " << row;
+    EXPECT_EQ(sim_->Row(15), Padded(""));
     for (int row : {1, 13, 25}) {
       EXPECT_EQ(sim_->machine().screen.Get(row, 1).attr, 0x71) << "row " << row;
       EXPECT_EQ(sim_->machine().screen.Get(row, 80).attr, 0x71) << "row " << row;
@@ -129,13 +130,14 @@ TEST_F(StartupProgram, HelpScreenRowsBlueOnWhiteWithoutReadingTheConfiguration) 
 TEST_F(StartupProgram, TruncatedConfigurationEndsWithTheFatalReport) {
   const std::string full = DefaultFile();
   WriteFile("LINEX.CFG", full.substr(0, full.size() / 2));
-  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(Run(""), 1);
   EXPECT_EQ(menus_, 0);
   EXPECT_EQ(sim_->Row(1), Padded("Error # 62     at Compiler Address  1101 "));
+  EXPECT_EQ(sim_->Row(2), Padded("Telvigil: configuration file ends early"));
   const std::vector<std::string> tail = TranscriptTail(28);
   EXPECT_EQ(tail[0], "14:00:00.000 SCREEN");
   EXPECT_EQ(tail[1], "|" + Padded("Error # 62     at Compiler Address  1101 "));
-  EXPECT_EQ(tail[26], "14:00:00.000 EXIT 0");
+  EXPECT_EQ(tail[26], "14:00:00.000 EXIT 1");
   EXPECT_EQ(tail[27], "14:00:00.000 END");
 }
 
@@ -234,16 +236,18 @@ TEST_F(StartupProgram, WaysOutThroughTheFailureHandler) {
   menu_action_ = [](Machine& m, TelvigState& state) { EndWithCode(m, state, 255); };
   EXPECT_EQ(Run("/G:M"), 255);
 
-  // Any other failure: the report, and the code last chosen.
+  // Any other failure: the report, and exit code 1 whatever code was chosen
+  // before, so that a script tells it from every normal end.
   menu_action_ = [](Machine&, TelvigState& state) {
     state.exit_code = 12;
-    throw DosError(kDiskFull, 4242);
+    throw DosError(kDiskFull, 4242, "LINEX.LOG: No space left on device");
   };
-  EXPECT_EQ(Run(""), 12);
+  EXPECT_EQ(Run(""), 1);
   EXPECT_EQ(sim_->Row(1), Padded("Error # 61     at Compiler Address  4242 "));
+  EXPECT_EQ(sim_->Row(2), Padded("Telvigil: LINEX.LOG: No space left on device"));
 
   menu_action_ = [](Machine&, TelvigState&) { throw std::runtime_error("bad value"); };
-  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(Run(""), 1);
   EXPECT_EQ(sim_->Row(1), Padded("Error # 51     at Compiler Address  1000 "));
 
   // A missing port that no screen caught: its line, then the end.
