@@ -55,6 +55,9 @@ class Files {
   // regular file is DosError 75 and stays.
   virtual void DeleteFile(const std::string& dos_name) = 0;
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Lets a written script be run as a program: an execute bit beside each
+  // read bit, as "chmod +x" gives them.
+  virtual void MakeExecutable(const std::string& dos_name) = 0;
   virtual void Copy(const std::string& from, const std::string& to) = 0;
   virtual FileStamp LastWritten(const std::string& dos_name) = 0;
   // Names (as stored) in the directory of the pattern that match it.

@@ -40,6 +40,7 @@ enum Place : int {
   kPlaceCopy = 9106,
   kPlaceStamp = 9107,
   kPlaceReplace = 9108,
+  kPlaceMode = 9109,
 };
 
 constexpr int kFileExists = 58;  // DOS BASIC "File already exists"
@@ -425,6 +426,15 @@ void PosixFiles::Rename(const std::string& from, const std::string& to) {
   }
   if (::rename(source.c_str(), target.c_str()) != 0) FailOpen(kPlaceRename, to, target, errno);
   Written(target);
+}
+
+void PosixFiles::MakeExecutable(const std::string& dos_name) {
+  const std::string host = HostOrFail(dos_name, kPlaceMode);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) FailOpen(kPlaceMode, dos_name, host, errno);
+  if (!S_ISREG(st.st_mode)) FailNotRegular(kPlaceMode, dos_name);
+  const mode_t mode = (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2);
+  if (::chmod(host.c_str(), mode) != 0) Fail(kPlaceMode, dos_name, errno);
 }
 
 void PosixFiles::Copy(const std::string& from, const std::string& to) {

@@ -25,6 +25,7 @@ class PosixFiles : public Files {
   void Delete(const std::string& dos_pattern) override;
   void DeleteFile(const std::string& dos_name) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void MakeExecutable(const std::string& dos_name) override;
   void Copy(const std::string& from, const std::string& to) override;
   FileStamp LastWritten(const std::string& dos_name) override;
   std::vector<std::string> Find(const std::string& dos_pattern) override;

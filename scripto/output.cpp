@@ -1,9 +1,6 @@
 // The text records on the screen, in files and on the printer, and the
 // error handler every statement that can fail runs under.
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/failure.h"
 #include "scripto/scripto.h"
 #include "ui/fatal_screen.h"
@@ -13,22 +10,9 @@
 namespace tv::scripto {
 namespace {
 
-enum Place : int {
-  kPlacePermissions = 6201,
-  kPlaceReplace = 6202,
-};
-
 const char* const kPrinter = "PRN";
 const char* const kNotReady = "Printer Not Ready - [Key]";
 constexpr int kMessageRow = 23;
-
-// "TV.BAT" -> "TV.$$$", beside the file it stands in for.
-std::string TemporaryName(const std::string& name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
-  return stem + ".$$$";
-}
 
 void PrintRecord(ScriptoState& st, const std::vector<std::string>& lines, const std::string& trailer) {
   Printer& printer = st.m.printer;
@@ -92,31 +76,9 @@ void RunStatement(ScriptoState& st, const std::function<void()>& statement) {
 }
 
 void ReplaceFile(ScriptoState& st, const std::string& name, const std::string& bytes, bool executable) {
-  Files& files = st.m.files;
-  const std::string temporary = TemporaryName(name);
   RunStatement(st, [&] {
-    try {
-      files.Write(temporary, bytes);
-      namespace fs = std::filesystem;
-      std::error_code error;
-      const std::string host = files.Resolve(temporary);
-      if (executable) {
-        fs::permissions(host,
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                            fs::perms::others_exec,
-                        fs::perm_options::replace, error);
-        if (error) throw DosError(DosErrorFromErrno(error.value()), kPlacePermissions, temporary + ": " + error.message());
-      }
-      // rename() puts the new file in the old one's place in one step.
-      fs::rename(host, files.Resolve(name), error);
-      if (error) throw DosError(DosErrorFromErrno(error.value()), kPlaceReplace, name + ": " + error.message());
-    } catch (const DosError&) {
-      if (files.Exists(temporary)) {
-        std::error_code ignored;
-        std::filesystem::remove(files.Resolve(temporary), ignored);
-      }
-      throw;
-    }
+    st.m.files.ReplaceFile(name, bytes);
+    if (executable) st.m.files.MakeExecutable(name);
   });
 }
 

@@ -15,21 +15,6 @@ printf 'FILES=20\r\n' >CONFIG.SYS
 printf 'stand-in interpreter' >COMMAND.COM
 
 use_tmux diskprep-e2e
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    exit 1
-  fi
-}
-# An X10 mouse report of a left press and release at row, column.
-click() {
-  local x y
-  x=$(printf '%02x' $(($2 + 32)))
-  y=$(printf '%02x' $(($1 + 32)))
-  tmux send-keys -t "$session" -H 1b 5b 4d 20 "$x" "$y"
-  tmux send-keys -t "$session" -H 1b 5b 4d 23 "$x" "$y"
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && '$bin'; echo rc=\$?" Enter

@@ -8,33 +8,17 @@ command -v tmux >/dev/null 2>&1 || exit 77
 source "$(dirname "$0")/telvig_lib.sh"
 
 use_tmux scripto-e2e
-step() {
-  if ! wait_for "$1" 10; then
-    fail "the pane never showed '$1'"
-    capture >&2
-    exit 1
-  fi
-}
-# A left press and release at row $1, column $2.
-click() {
-  local at
-  at="$(printf '%02x %02x' $(($2 + 32)) $(($1 + 32)))"
-  # shellcheck disable=SC2086
-  tmux send-keys -t "$session" -H 1b 5b 4d 20 $at
-  # shellcheck disable=SC2086
-  tmux send-keys -t "$session" -H 1b 5b 4d 23 $at
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$tmp" \
   "sleep 0.5; env TERM=xterm-256color '$bin' 2>'$tmp/stderr'; echo \$? >'$tmp/exit'; sleep 60" || exit 1
-step "Easy Batch Setup"
-step "through the more difficult decisions."
+step "Easy Batch Setup" 10 "the pane never showed Easy Batch Setup"
+step "through the more difficult decisions." 10 "the pane never showed through the more difficult decisions."
 for page in "Push And Release" "A word about switching" "What is distinctive ring service?" "INSTRUCT.TV"; do
   tmux send-keys -t "$session" c
-  step "$page"
+  step "$page" 10 "the pane never showed $page"
 done
 tmux send-keys -t "$session" f
-step "Quit to DOS."
+step "Quit to DOS." 10 "the pane never showed Quit to DOS."
 
 capture >page
 for text in "Choose" ">Best<" "for morning and afternoon." "morning, afternoon, and evening." \
@@ -44,10 +28,10 @@ done
 # "2 M &" ends left of column 24 on rows 6-8: a click on its middle row.
 sed -n 7p page | grep -qF "║ 2 M & ║  I need separate schedules" || fail "button 2 is not on row 7"
 click 7 18
-step "Do you promise to read"
+step "Do you promise to read" 10 "the pane never showed Do you promise to read"
 grep -q "^TELVIG /C:AM.CFG /G:M" TV.BAT || fail "TV.BAT is not the morning/afternoon one"
 tmux send-keys -t "$session" y
-step "Thank You!"
+step "Thank You!" 10 "the pane never showed Thank You!"
 for _ in $(seq 1 100); do
   [ -s exit ] && break
   sleep 0.1

@@ -7,6 +7,7 @@ bin=$(readlink -f "$1")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
+umask 022  # tv.sh is then mode 0755
 unset TELVIGIL_SIM
 status=0
 fail() {

@@ -9,33 +9,18 @@ command -v tmux >/dev/null 2>&1 || exit 77
 source "$(dirname "$0")/telvig_lib.sh"
 
 use_tmux setupwz-e2e
-step() {
-  if ! wait_for "$1" 10; then
-    fail "$2"
-    capture >&2
-    exit 1
-  fi
-}
-# An X10 mouse report of a left press and release at row, column.
-click() {
-  local x y
-  x=$(printf '%02x' $(($2 + 32)))
-  y=$(printf '%02x' $(($1 + 32)))
-  tmux send-keys -t "$session" -H 1b 5b 4d 20 "$x" "$y"
-  tmux send-keys -t "$session" -H 1b 5b 4d 23 "$x" "$y"
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && echo SHELL-BEFORE-SETUPWZ && sh -c 'echo \$\$ >pid; exec \"$bin\"'; echo rc=\$?" Enter
 
-step "Press the HiLighted Key" "no welcome page"
-step "] Telvigil<tm> [" "no title on the bottom border"
+step "Press the HiLighted Key" 10 "no welcome page"
+step "] Telvigil<tm> [" 10 "no title on the bottom border"
 capture | sed -n 1p | grep -qF "> Easy Configuration <" || fail "no title on the top border"
 capture | sed -n 23p | grep -qF "║ Continue ║" || fail "Continue not in the hint's gap"
 sleep 0.3
 # Continue spans columns 34-45 of rows 22-24: a click on its middle row.
 click 23 38
-step "Consider these examples.." "the click on Continue did not lead on"
+step "Consider these examples.." 10 "the click on Continue did not lead on"
 capture | grep -qF "║ Push And Release ║" || fail "no push-and-release button"
 capture | grep -qF "│ Press │" || fail "Press is not drawn held down"
 # & Hold takes the hold from Press; then Continue by its hotkey.
@@ -43,15 +28,15 @@ tmux send-keys -t "$session" h
 sleep 0.5
 capture | grep -qF "║ Press ║" || fail "Press not released by & Hold"
 tmux send-keys -t "$session" c
-step "call-forwarding service" "no first feature page"
+step "call-forwarding service" 10 "no first feature page"
 tmux send-keys -t "$session" c
-step "distinctive-ring service" "no second feature page"
+step "distinctive-ring service" 10 "no second feature page"
 tmux send-keys -t "$session" c
-step "Search for your modem on COM ports..." "no modem search page"
+step "Search for your modem on COM ports..." 10 "no modem search page"
 [ -e PRIVATE.CFG ] && fail "PRIVATE.CFG written before the last page"
 
 kill -TERM "$(cat pid)"
-step "rc=" "setupwz did not end on SIGTERM"
+step "rc=" 10 "setupwz did not end on SIGTERM"
 capture | grep -qx 'rc=0' || fail "exit code after SIGTERM not 0"
 capture | grep -qx 'SHELL-BEFORE-SETUPWZ' || fail "the shell's screen did not come back"
 capture | grep -qF "Easy Configuration" && fail "the wizard is still on the terminal"

@@ -69,6 +69,17 @@ step() {
     finish
   fi
 }
+# X10 mouse reports at row, column: a left press and release, or motion
+# with no button held (any-motion reporting).
+x10() { printf '%02x %02x' $(($2 + 32)) $(($1 + 32)); }
+click() {
+  # shellcheck disable=SC2046
+  tmux send-keys -t "$session" -H 1b 5b 4d 20 $(x10 "$1" "$2")
+  # shellcheck disable=SC2046
+  tmux send-keys -t "$session" -H 1b 5b 4d 23 $(x10 "$1" "$2")
+}
+# shellcheck disable=SC2046
+move() { tmux send-keys -t "$session" -H 1b 5b 4d 43 $(x10 "$1" "$2"); }
 # A clean shell, 80 x 25, in the private tmux session.
 start_shell() {
   tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile"

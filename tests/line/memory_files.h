@@ -68,6 +68,7 @@ class MemoryFiles : public Files {
     files[Key(to)] = Read(from);
     files.erase(Key(from));
   }
+  void MakeExecutable(const std::string& dos_name) override { Read(dos_name); }  // modes are not kept
   void Copy(const std::string& from, const std::string& to) override { files[Key(to)] = Read(from); }
   FileStamp LastWritten(const std::string&) override { return {}; }
   std::vector<std::string> Find(const std::string& dos_pattern) override {

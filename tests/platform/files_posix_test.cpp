@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/size_limit.h"
 #include "platform/failure.h"
 #include "platform/posix_files.h"
 
@@ -169,23 +170,7 @@ TEST_F(PosixFilesTest, FirstRunMarker) {
 namespace tv {
 namespace {
 
-// A file size limit a little above what is there now: the next write runs
-// into it half way (as a full disk does) and fails with EFBIG. SIGXFSZ is
-// ignored, as the programs ignore it.
-class SizeLimit {
- public:
-  explicit SizeLimit(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  struct rlimit old_ {};
-};
+using test::SizeLimit;
 
 // A failure half way never leaves a cut file: replacing keeps the old file
 // whole (and no stray temporary beside it), appending keeps what was there.

@@ -106,12 +106,7 @@ class ScriptoRun : public ::testing::Test {
 
   bool Present(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
   std::string Read(const std::string& name) const { return test::FileBytes(dir_ + "/" + name); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return test::FileNames(dir_); }
 
   std::optional<test::ScratchDirectory> scratch_;
   std::string dir_;

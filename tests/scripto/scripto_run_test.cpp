@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/support/size_limit.h"
 #include "platform/linux/devices.h"
 #include "platform/posix_files.h"
 #include "scripto_run.h"
@@ -46,6 +47,12 @@ void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
 
 class Scenarios : public ScriptoRun, public ::testing::WithParamInterface<ScenarioCase> {};
 
+mode_t Umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 TEST_P(Scenarios, WriteTheirBatchFileScriptAndInstructions) {
   const ScenarioCase& c = GetParam();
   const Result r = Run(Keys(Opening() + c.keys));
@@ -58,7 +65,9 @@ TEST_P(Scenarios, WriteTheirBatchFileScriptAndInstructions) {
   EXPECT_EQ(instructions[2], c.first_instruction_line);
   struct stat st {};
   ASSERT_EQ(::stat("tv.sh", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  // Executable wherever it is readable: 0755 under the usual umask 022.
+  const mode_t readable = 0666 & ~Umask();
+  EXPECT_EQ(st.st_mode & 07777, readable | (readable & 0444) >> 2);
   const std::string script = Read("tv.sh");
   EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
   // The script runs TELVIG with the batch file's own switches.
@@ -244,12 +253,12 @@ TEST_F(ScriptoRun, PrinterNotReadyTwiceThenEveryLineOnce) {
 class FailingFiles : public PosixFiles {
  public:
   FailingFiles(int number, int failures) : PosixFiles(""), number_(number), failures_(failures) {}
-  void Write(const std::string& name, const std::string& bytes) override {
+  void ReplaceFile(const std::string& name, const std::string& bytes) override {
     if (failures_ > 0) {
       --failures_;
       throw DosError(number_, 1234, "failing on purpose");
     }
-    PosixFiles::Write(name, bytes);
+    PosixFiles::ReplaceFile(name, bytes);
   }
 
  private:
@@ -272,12 +281,14 @@ TEST_F(ScriptoRun, DeviceErrorsAreRetriedABoundedNumberOfTimes) {
 
 TEST_F(ScriptoRun, FullDiskLeavesTheOldFileAndShowsTheFatalScreen) {
   ASSERT_TRUE(test::WriteFileBytes("TV.BAT", "old\r\n"));
-  std::filesystem::create_symlink("/dev/full", "TV.$$$");  // writing it fills the disk
-  const Result r = Run(Keys(Opening() + "2") + "at +5 screen\n" + Keys("SPACE"));
+  Result r;
+  {
+    test::SizeLimit full_disk(16);  // TV.BAT stops half way
+    r = Run(Keys(Opening() + "2") + "at +5 screen\n" + Keys("SPACE"));
+  }
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(Read("TV.BAT"), "old\r\n");
-  EXPECT_FALSE(Present("TV.$$$"));
-  EXPECT_FALSE(Present("tv.sh"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"TV.BAT"})) << "nothing but the old TV.BAT";
   const std::vector<Rows> screens = test::TranscriptScreens(r.transcript);
   ASSERT_FALSE(screens.empty());
   const Rows& rows = screens.front();
@@ -297,8 +308,7 @@ TEST_F(ScriptoRun, StoreEndingEarlyIsFatalAndWritesNothing) {
   const int code = sim::RunOnSim(sim, [&](Machine&, const std::string&) { return RunScripto(st); }, "");
   EXPECT_EQ(code, 255);
   // TV.BAT and tv.sh were written before; the instructions were never begun.
-  EXPECT_FALSE(Present("INSTRUCT.TV"));
-  EXPECT_FALSE(Present("INSTRUCT.$$$"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"TV.BAT", "tv.sh"}));
   EXPECT_NE(sim.transcript().find("error 62 occurred"), std::string::npos);
 }
 

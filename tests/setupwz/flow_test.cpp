@@ -156,7 +156,7 @@ TEST_P(Quits, EndTheRunWithNothingWritten) {
   ASSERT_EQ(Run("", RunSteps(GetParam().keys)), 0) << Transcript();
   EXPECT_FALSE(File("PRIVATE.CFG").has_value());
   EXPECT_FALSE(File("NOTES.TV").has_value());
-  EXPECT_FALSE(File("PRIVATE.$$$").has_value());
+  EXPECT_TRUE(test::FileNames(Path("")).empty()) << "nothing written";
   // The DOS screen is back.
   EXPECT_EQ(Row(1), std::string(80, ' '));
 }
@@ -271,8 +271,7 @@ TEST_P(DeviceErrors, NotesWrite) {
     EXPECT_TRUE(File("NOTES.TV").has_value());
     return;
   }
-  EXPECT_FALSE(File("NOTES.TV").has_value());
-  EXPECT_FALSE(File("NOTES.$$$").has_value());
+  EXPECT_TRUE(test::FileNames(Path("")).empty()) << "nothing written";
   const auto rows = ScreenDump(1);
   if (c.number > 100) {
     EXPECT_EQ(rows[8], FramedRow(4, "   This error seems to be a compatibility problem between some part of your"));

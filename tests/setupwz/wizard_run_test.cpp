@@ -209,8 +209,8 @@ TEST_P(WizardRuns, WriteTheFilesTheAnswersGive) {
     at += static_cast<std::size_t>(r.lines);
   }
   EXPECT_EQ(note_lines.size(), at);
-  EXPECT_FALSE(std::filesystem::exists(Path("PRIVATE.$$$")));
-  EXPECT_FALSE(std::filesystem::exists(Path("NOTES.$$$")));
+  EXPECT_EQ(test::FileNames(Path("")), (std::vector<std::string>{"NOTES.TV", "PRIVATE.CFG"}))
+      << "nothing but the two files in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WizardRuns, ::testing::ValuesIn(kRuns),

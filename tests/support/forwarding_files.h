@@ -24,6 +24,7 @@ class ForwardingFiles : public Files {
   void Delete(const std::string& p) override { real_.Delete(p); }
   void DeleteFile(const std::string& n) override { real_.DeleteFile(n); }
   void Rename(const std::string& a, const std::string& b) override { real_.Rename(a, b); }
+  void MakeExecutable(const std::string& n) override { real_.MakeExecutable(n); }
   void Copy(const std::string& a, const std::string& b) override { real_.Copy(a, b); }
   FileStamp LastWritten(const std::string& n) override { return real_.LastWritten(n); }
   std::vector<std::string> Find(const std::string& p) override { return real_.Find(p); }

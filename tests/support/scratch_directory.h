@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tv::test {
 
@@ -27,6 +28,9 @@ class ScratchDirectory {
 
 // The bytes of a file; "<missing>" when it cannot be read.
 std::string FileBytes(const std::string& path);
+// The names in a directory, sorted (hidden ones too: a temporary left
+// behind shows).
+std::vector<std::string> FileNames(const std::filesystem::path& dir);
 // Writes the bytes as the whole file; false when it cannot.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
