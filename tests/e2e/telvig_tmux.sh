@@ -11,6 +11,8 @@ source "$(dirname "$0")/telvig_lib.sh"
 fresh_config
 {
   echo 'cadence LL 2.0 4.0'
+  # The first call soon after the 4 s modem reset, so that the test is short.
+  echo 'at +5 ring LL 2'
   for _ in $(seq 1 30); do echo 'at +12 ring LL 2'; done
 } >line.scn
 
