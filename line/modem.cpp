@@ -105,7 +105,7 @@ auto WithPort(Machine& m, Modem& modem, Operation operation) {
     try {
       return operation();
     } catch (const DosError& e) {
-      if (!IsPortFailure(e)) throw;
+      if (!IsPortFailure(e) || !modem.reopen_lost_port) throw;
       RecoverPort(m, modem);
     }
   }
@@ -236,7 +236,7 @@ void OpenModemPort(Machine& m, Modem& modem) {
   } catch (const DosError& e) {
     // A port that is not there is the caller's message; a device error is
     // retried like any other.
-    if (e.number() != kDeviceIo) throw;
+    if (e.number() != kDeviceIo || !modem.reopen_lost_port) throw;
     RecoverPort(m, modem);
   }
 }

@@ -86,6 +86,11 @@ struct Modem {
   // Called with true before each reopen attempt of a port that failed
   // mid-run, and with false once it answers again.
   std::function<void(bool lost)> port_lost;
+  // A port that fails at device level is closed and opened again until it
+  // answers (monitoring waits for an unplugged modem). Off, the failure is
+  // the caller's: RunOnModemPort reports the port as failed, so a program
+  // with no one watching a reopen (a modem search) passes over it.
+  bool reopen_lost_port = true;
 };
 
 // Thrown out of any wait of the engine when monitoring has to end at once:
@@ -100,6 +105,7 @@ enum class PortRun {
   kDone,
   kPortMissing,  // the port does not exist (DosError 68)
   kGivenUp,      // the port failed and the user gave up on it (Alt-Q, Alt-M)
+  kPortFailed,   // the device failed (DosError 57) and reopen_lost_port is off
 };
 
 // "COM2:1200,n,8,1,DS,CS,CD".
@@ -167,6 +173,7 @@ PortRun RunOnModemPort(Machine& m, Modem& modem, Work&& work) {
     work();
   } catch (const DosError& e) {
     CloseModemPort(m, modem);
+    if (e.number() == kDeviceIo && !modem.reopen_lost_port) return PortRun::kPortFailed;
     if (e.number() != kDeviceUnavailable) throw;
     return PortRun::kPortMissing;
   } catch (const LeaveMonitoring& leave) {

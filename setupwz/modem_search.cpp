@@ -41,6 +41,7 @@ int SearchRound(WizardState& s) {
     m.clock.Sleep(1.5);
     ui::PressAndRelease(s.tk, n, false);
     line::Modem modem;
+    modem.reopen_lost_port = false;  // no one is told of a reopen here: a failing port is passed over
     modem.port = n;
     bool answered = false;
     OnPort(m, modem, [&] {
@@ -122,6 +123,7 @@ void TimeRingPattern(WizardState& s, int pattern) {
   Machine& m = s.m;
   line::Modem modem;
   modem.port = s.answers.port;
+  modem.reopen_lost_port = false;  // a port that fails leaves the pattern untimed
   std::array<double, 4> times{};
   line::TestCallResult result = line::TestCallResult::kKeyPressed;
   OnPort(m, modem, [&] {

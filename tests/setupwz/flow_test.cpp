@@ -9,6 +9,7 @@
 #include "line/config.h"
 #include "tests/setupwz/setupwz_test_util.h"
 #include "tests/support/forwarding_files.h"
+#include "tests/support/forwarding_ports.h"
 
 namespace tv::setupwz::testing {
 namespace {
@@ -54,6 +55,28 @@ TEST_P(ModemSearch, FindsThePortWhoseModemAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, ModemSearch, ::testing::ValuesIn(kSearches),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// COM1's device fails whenever it is written to (a modem unplugged, a
+// driver error): nobody would see a reopen, so the search passes over it.
+struct FailingCom1 : test::ForwardingPorts {
+  using ForwardingPorts::ForwardingPorts;
+  void Write(int port, const std::string& bytes) override {
+    if (port == 1) throw DosError(kDeviceIo, 0, "gone");
+    ForwardingPorts::Write(port, bytes);
+  }
+};
+
+TEST_F(SetupwzRunTest, APortThatFailsIsPassedOverLikeOneWithoutAModem) {
+  std::unique_ptr<FailingCom1> ports;
+  ASSERT_EQ(Run("ports 1 2\nmodem 2\n", RunSteps({{"search", {"S", "+20", "C"}}}), SetupwzTextItems(),
+                [&](const Machine& m) {
+                  ports = std::make_unique<FailingCom1>(m.ports);
+                  return WithPorts(m, *ports);
+                }),
+            0)
+      << Transcript();
+  EXPECT_EQ(test::TextLines(*File("PRIVATE.CFG"))[0], "COMPORT= 2 ");
+}
 
 TEST_F(SetupwzRunTest, FoundPageShowsThePortAndWaitsForContinueOnly) {
   Keys keys = kToSearch;

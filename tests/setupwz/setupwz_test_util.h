@@ -104,6 +104,10 @@ inline Machine WithFiles(const Machine& m, Files& files) {
   return Machine{m.clock,   m.screen,   m.keyboard, m.mouse,    m.speaker, m.ports, files,
                  m.printer, m.commands, m.disks,    m.resident, m.restart, m.events, m.journal};
 }
+inline Machine WithPorts(const Machine& m, Ports& ports) {
+  return Machine{m.clock,   m.screen,   m.keyboard, m.mouse,    m.speaker, ports,    m.files,
+                 m.printer, m.commands, m.disks,    m.resident, m.restart, m.events, m.journal};
+}
 inline Machine WithPrinter(const Machine& m, Printer& printer) {
   return Machine{m.clock, m.screen,   m.keyboard, m.mouse,    m.speaker, m.ports, m.files,
                  printer, m.commands, m.disks,    m.resident, m.restart, m.events, m.journal};

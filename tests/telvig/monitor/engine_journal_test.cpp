@@ -1,6 +1,7 @@
 // The journal of a simulated monitoring run: one line per call, forwarding
 // switch, notification attempt, abort, device lost and back, start and end.
 
+#include "tests/support/forwarding_ports.h"
 #include "tests/telvig/monitor/engine_harness.h"
 
 namespace tv::monitor::testing {
@@ -57,20 +58,12 @@ TEST_F(JournalTest, TheAnsweringMachineAndTheMenuReturn) {
 }
 
 // The modem's device fails once: reported lost, then back.
-struct FailingOnce : Ports {
-  explicit FailingOnce(Ports& ports) : ports(ports) {}
-  void Open(const std::string& open_text) override { ports.Open(open_text); }
-  bool IsOpen(int port) override { return ports.IsOpen(port); }
-  void Close(int port) override { ports.Close(port); }
+struct FailingOnce : test::ForwardingPorts {
+  using ForwardingPorts::ForwardingPorts;
   void Write(int port, const std::string& bytes) override {
     if (++writes == 6) throw DosError(kDeviceIo, 0, "gone");
-    ports.Write(port, bytes);
+    ForwardingPorts::Write(port, bytes);
   }
-  std::string ReadWaiting(int port) override { return ports.ReadWaiting(port); }
-  ModemLines Status(int port) override { return ports.Status(port); }
-  double WaitRing(int port, bool active, double deadline) override { return ports.WaitRing(port, active, deadline); }
-  bool WaitText(int port, double deadline) override { return ports.WaitText(port, deadline); }
-  Ports& ports;
   int writes = 0;
 };
 
