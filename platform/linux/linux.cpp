@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/linux/background.h"
 #include "platform/linux/devices.h"
@@ -370,7 +372,7 @@ void LinuxSpeaker::Rest(double seconds) { clock_.Sleep(seconds); }
 namespace {
 
 std::string NoStatusLinesText(const std::string& port) {
-  return "Telvigil: " + port + " has no modem-status lines; a ring cannot be seen there.\n";
+  return port + " has no modem-status lines; a ring cannot be seen there.";
 }
 
 // Standard error goes elsewhere than the terminal the screen is on (a file,
@@ -441,9 +443,10 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
   m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
   // Said when monitoring opens the port, where that disturbs no screen, and
   // again at the end.
-  m.ports.no_status_lines_found = [](const std::string& port) {
+  m.ports.no_status_lines_found = [&m](const std::string& port) {
+    m.journal.Report(NoStatusLinesText(port));
     if (!ErrorsApartFromScreen()) return;
-    std::fputs(NoStatusLinesText(port).c_str(), stderr);
+    std::fprintf(stderr, "Telvigil: %s\n", NoStatusLinesText(port).c_str());
     std::fflush(stderr);
   };
   m.resident.in_background = [&m] {
@@ -464,19 +467,22 @@ LinuxMachine::~LinuxMachine() {
   impl_->background.Drain(2.0);
   impl_->screen.Shutdown();
   terminal::RestoreModes();
-  // Said after the screen is back, so that it stays readable.
+  // Said after the screen is back, so that it stays readable; the journal
+  // gets the same lines (a port without status lines it had when found).
   for (const std::string& port : impl_->ports.PortsWithoutStatusLines()) {
     // The ring source said what became of such a port already.
     if (impl_->background.NoticeAbout(port.substr(0, port.find(' ')))) continue;
-    std::fputs(NoStatusLinesText(port).c_str(), stderr);
+    std::fprintf(stderr, "Telvigil: %s\n", NoStatusLinesText(port).c_str());
   }
+  std::vector<std::string> lines;
   for (const std::string& port : impl_->ports.PortsDenied()) {
-    std::fprintf(stderr, "Telvigil: %s may not be opened by this user (the device's group, often dialout).\n",
-                 port.c_str());
+    lines.push_back(port + " may not be opened by this user (the device's group, often dialout).");
   }
-  for (const std::string& line : impl_->ports.EndReport()) std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
-  for (const std::string& line : impl_->background.EndOfRunLines()) {
+  for (const std::string& line : impl_->ports.EndReport()) lines.push_back(line);
+  for (const std::string& line : impl_->background.EndOfRunLines()) lines.push_back(line);
+  for (const std::string& line : lines) {
     std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
+    impl_->journal.Report(line);
   }
 }
 
