@@ -60,13 +60,6 @@ BurstEnd WaitBurstEnd(Machine& m, Modem& modem) {
   return {end, late};
 }
 
-// True when a key was pressed (it is consumed).
-bool TakeKey(Machine& m) {
-  if (!m.keyboard.KeyWaiting()) return false;
-  m.keyboard.ReadKey();
-  return true;
-}
-
 // After the settle wait, the next edge to `active`; false when the call
 // stopped and no edge came in time. t is the clock at the edge.
 bool NextTestCallEdge(Machine& m, Modem& modem, bool active, double& t) {
@@ -177,11 +170,11 @@ TestCallResult TimeTestCall(Machine& m, Modem& modem, std::array<double, 4>& tim
   // A key leaves without changing anything.
   const double listening = m.clock.Now();
   while (RingLineActive(m, modem)) {
-    if (TakeKey(m)) return TestCallResult::kKeyPressed;
+    if (TakeKey(m.keyboard)) return TestCallResult::kKeyPressed;
     WaitRingLine(m, modem, false, m.clock.Now() + 1.0);
   }
   for (;;) {
-    if (TakeKey(m)) return TestCallResult::kKeyPressed;
+    if (TakeKey(m.keyboard)) return TestCallResult::kKeyPressed;
     if (RingLineActive(m, modem)) {
       if (RingStartTime(m, modem) >= listening) break;
       // A burst the modem reported only as it ended began before: let it pass too.

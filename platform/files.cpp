@@ -54,6 +54,12 @@ bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
   return MatchField(pbase.c_str(), nbase.c_str()) && MatchField(pext.c_str(), next.c_str());
 }
 
+bool TakeKey(Keyboard& keyboard) {
+  if (!keyboard.KeyWaiting()) return false;
+  keyboard.ReadKey();
+  return true;
+}
+
 int AltScanCode(char key) {
   // The keyboard rows of the PC: Q-P from 16, A-L from 30, Z-M from 44;
   // the digit row 1-9, 0 from 120.

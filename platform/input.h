@@ -53,6 +53,10 @@ class Keyboard {
   virtual bool Attended() { return true; }
 };
 
+// Takes a waiting key, if any: true when one was there (it is read and
+// dropped). For the waits that any key ends.
+bool TakeKey(Keyboard& keyboard);
+
 struct MouseState {
   int x = 0;        // 0-639
   int y = 0;        // 0-199

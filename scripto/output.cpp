@@ -34,11 +34,7 @@ std::vector<std::string> EmitTextRecord(ScriptoState& st, int mode, const std::s
   if (mode < 0) return st.store.NextLines(p.count);
   if (p.top < kOutputRecord) {
     lines = st.store.NextLines(p.count);
-    if (mode == 1) {
-      p = ui::ShowRecordLines(st.tk, st.window, p, lines);
-    } else if (p.column == -1) {
-      p.column = 40;
-    }
+    p = ui::ShowRecordLines(st.tk, st.window, p, lines, mode == 1);
     return lines;
   }
   if (p.top > kOutputRecord) return lines;

@@ -7,11 +7,8 @@ namespace tv::setupwz {
 
 RecordPlacement ShowTextRecord(ui::Toolkit& tk, int window, TextStore& store, int show) {
   ui::ClearWindow(tk, window);
-  RecordPlacement p = store.NextHeader();
-  const std::vector<std::string> lines = store.NextLines(p.count);
-  if (show == 1) return ui::ShowRecordLines(tk, window, p, lines);
-  if (p.column == -1) p.column = 40;
-  return p;
+  const RecordPlacement p = store.NextHeader();
+  return ui::ShowRecordLines(tk, window, p, store.NextLines(p.count), show == 1);
 }
 
 RecordPlacement PrintTextRecord(ui::Toolkit& tk, int window, TextStore& store, int print,

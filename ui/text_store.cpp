@@ -31,9 +31,10 @@ std::vector<std::string> TextStore::NextLines(int count) {
   return lines;
 }
 
-RecordPlacement ShowRecordLines(Toolkit& tk, int window, RecordPlacement p, const std::vector<std::string>& lines) {
+RecordPlacement ShowRecordLines(Toolkit& tk, int window, RecordPlacement p, const std::vector<std::string>& lines,
+                                bool show) {
   const int spacing = std::max(p.spacing, 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = 0; show && i < lines.size(); ++i) {
     const int row = p.top + static_cast<int>(i) * spacing;
     if (p.column == -1) {
       WindowCentre(tk, window, row, lines[i]);

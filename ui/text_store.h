@@ -50,10 +50,11 @@ class TextStore {
   std::size_t next_ = 0;
 };
 
-// Prints a record's lines into the window from its placement, centred for
-// column -1, and returns the placement with column 40 for a centred record.
-// A spacing below 1 counts as 1, so that no two lines share a row.
+// With `show`, prints a record's lines into the window from its placement,
+// centred for column -1 (a spacing below 1 counts as 1, so that no two
+// lines share a row); without it passes over them. Either way returns the
+// placement with column 40 for a centred record.
 RecordPlacement ShowRecordLines(Toolkit& tk, int window, RecordPlacement placement,
-                                const std::vector<std::string>& lines);
+                                const std::vector<std::string>& lines, bool show);
 
 }  // namespace tv::ui

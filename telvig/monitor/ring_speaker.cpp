@@ -18,12 +18,6 @@ bool Ring(Machine& m, double deadline) {
   return true;
 }
 
-bool TakeKey(Machine& m) {
-  if (!m.keyboard.KeyWaiting()) return false;
-  m.keyboard.ReadKey();
-  return true;
-}
-
 }  // namespace
 
 void RingSpeaker(Machine& m, int mode) {
@@ -33,7 +27,7 @@ void RingSpeaker(Machine& m, int mode) {
     for (int i = 0; mode == 0 || i < mode - 100; ++i) {
       Ring(m, kNever);
       m.clock.Sleep(kPause);
-      if (TakeKey(m) || m.events.StopRequested()) return;
+      if (TakeKey(m.keyboard) || m.events.StopRequested()) return;
     }
     return;
   }
@@ -45,7 +39,7 @@ void RingSpeaker(Machine& m, int mode) {
         m.clock.Sleep(kShortPause);
         if (m.clock.Now() > deadline) return;
       }
-      if (TakeKey(m) || m.events.StopRequested()) return;
+      if (TakeKey(m.keyboard) || m.events.StopRequested()) return;
     }
   }
   Ring(m, kNever);

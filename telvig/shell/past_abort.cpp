@@ -27,11 +27,8 @@ PastAbort CheckPastAbortTime(Machine& m, TelvigState& state) {
     ui::PrintAt(m.screen, kRow, 50, field, attr);
     const double until = start + (4 - remaining);
     while (m.clock.Now() < until) {
-      if (m.keyboard.KeyWaiting()) {
-        m.keyboard.ReadKey();
-        key = true;
-        break;
-      }
+      key = TakeKey(m.keyboard);
+      if (key) break;
       if (m.events.StopRequested()) break;
       m.events.WaitInput(until, 0);
       m.mouse.TakeMotion();
