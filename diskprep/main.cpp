@@ -5,7 +5,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: diskprep [AUTO]\n"
-    "       diskprep --help | --version\n"
+    "       diskprep -h | --help | --version\n"
     "Prepares a floppy (or a floppy image) from which the PC starts straight into line\n"
     "monitoring: formats it, puts COMMAND.COM on it, copies the start-up files onto it\n"
     "and appends the lines that run TV.BAT. A full-screen program: its pages are\n"

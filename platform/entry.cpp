@@ -30,9 +30,11 @@ bool JournalOn() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain& program_main) {
-  if (const auto text = GnuOptionText(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
-    std::fputs(text->c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+  if (const auto gnu = GnuOptions(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+    std::fputs(gnu->standard_error.c_str(), stderr);
+    std::fputs(gnu->standard_output.c_str(), stdout);
+    if (std::fflush(stdout) != 0 && gnu->exit_code == 0) return 1;
+    return gnu->exit_code;
   }
   const std::string tail = CommandTail(argc, argv);
   // A file at the size limit is a full disk (error 61), not the end of the

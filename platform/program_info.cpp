@@ -1,5 +1,6 @@
 #include "platform/program_info.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tv {
@@ -28,16 +29,27 @@ ProgramInfo CommandLineProgram(std::string name, std::string help) {
 
 const char* SuiteVersion() { return TELVIGIL_VERSION; }
 
-std::optional<std::string> GnuOptionText(const ProgramInfo& info, const std::vector<std::string>& arguments) {
+std::optional<GnuOptionOutcome> GnuOptions(const ProgramInfo& info, const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument == "--help") {
-      return info.help + (info.full_screen ? kScreenSettings : "") + kCommonSettings +
-             "\nThe manual page: man " + info.name + "\n";
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") {
+      return GnuOptionOutcome{0,
+                              info.help + (info.full_screen ? kScreenSettings : "") + kCommonSettings +
+                                  "\nThe manual page: man " + info.name + "\n",
+                              {}};
     }
     if (argument == "--version") {
-      return info.name + " (Telvigil) " + SuiteVersion() +
-             "\nCopyright (c) 2026 The Telvigil developers. MIT License.\n"
-             "This is free software: you are free to change and redistribute it.\n";
+      return GnuOptionOutcome{0,
+                              info.name + " (Telvigil) " + SuiteVersion() +
+                                  "\nCopyright (c) 2026 The Telvigil developers. MIT License.\n"
+                                  "This is free software: you are free to change and redistribute it.\n",
+                              {}};
+    }
+    if (argument.rfind("--", 0) == 0) {
+      const std::string name = argument.substr(0, argument.find('='));
+      if (std::find(info.long_options.begin(), info.long_options.end(), name) != info.long_options.end()) continue;
+      return GnuOptionOutcome{kExitBadOption, {},
+                              info.name + ": unknown option " + name + " (see " + info.name + " --help)\n"};
     }
   }
   return std::nullopt;

@@ -22,6 +22,9 @@ struct ProgramInfo {
   std::function<bool(const std::string& command_tail)> runs_without_terminal;
   // A hint added to the no-terminal message, e.g. how to start unattended.
   std::string without_terminal;
+  // The "--" options the program reads itself, besides --help and --version
+  // (the name before any "="); any other "--" option is refused.
+  std::vector<std::string> long_options;
 };
 
 // The two kinds of program: one that draws the screen, one that only
@@ -32,10 +35,22 @@ ProgramInfo CommandLineProgram(std::string name, std::string help);
 // The suite's version, from the build.
 const char* SuiteVersion();
 
-// The text of a GNU --help or --version among the arguments (the first of
-// them wins), or nothing when neither was given. The DOS switches are not
+// The exit code of a "--" option the program does not know, as GNU tools
+// give for a usage error.
+inline constexpr int kExitBadOption = 2;
+
+// What the GNU options among the arguments settle before the program runs:
+// --help (or -h), --version, or a "--" option the program does not know.
+struct GnuOptionOutcome {
+  int exit_code = 0;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// The first of those options wins; nothing when none was given, and the
+// program runs. "--" alone ends the options. The DOS switches are not
 // looked at: "/HELP", "/?" and "?" stay the program's own.
-std::optional<std::string> GnuOptionText(const ProgramInfo& info, const std::vector<std::string>& arguments);
+std::optional<GnuOptionOutcome> GnuOptions(const ProgramInfo& info, const std::vector<std::string>& arguments);
 
 // What a full-screen program says on standard error when it has no
 // terminal to draw on; `why` names what is missing.

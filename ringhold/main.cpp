@@ -5,7 +5,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: ringhold MINUTES PORT\n"
-    "       ringhold --help | --version\n"
+    "       ringhold -h | --help | --version\n"
     "Watches the carrier-detect line of COM PORT in the background and restarts the\n"
     "computer when no connection has come within MINUTES, or at the first check after\n"
     "a connection that came has ended. It returns at once; a script runs it just\n"

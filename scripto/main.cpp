@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: scripto\n"
-    "       scripto --help | --version\n"
+    "       scripto -h | --help | --version\n"
     "Asks, on a few pages of buttons, how the telephone line is shared (fax and host\n"
     "software, morning and afternoon schedules, forwarding on some days) and writes\n"
     "into the current folder TV.BAT (the DOS batch file), tv.sh (the same for Linux)\n"

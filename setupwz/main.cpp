@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: setupwz\n"
-    "       setupwz --help | --version\n"
+    "       setupwz -h | --help | --version\n"
     "Builds a first TELVIG configuration by asking questions in plain language, one\n"
     "page at a time: the telephone company's services, the modem search (COM1-COM4),\n"
     "ring timing on a test call, the answering machine, the call log, forwarding,\n"

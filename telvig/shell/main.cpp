@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]\n"
     "              [/P:ncc[ncc...]] [/3W:n] [/BELL]\n"
-    "       telvig --help | --version\n"
+    "       telvig -h | --help | --version\n"
     "Watches a telephone line through a Hayes modem's ring indicator: tells the\n"
     "distinctive rings apart, logs the calls, and switches forwarding, notification,\n"
     "answer-beep-hangup and wake-up calls by day schedules.\n"

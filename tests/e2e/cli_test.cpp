@@ -144,7 +144,54 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"scripto", {"--help"}, "Usage: scripto", {"TV.BAT", "tv.sh", "INSTRUCT.TV", "TELVIGIL_PRN", "man scripto"}},
         OptionCase{"scripto", {"--version"}, "scripto" + kVersion, {}},
         OptionCase{"setupwz", {"--help"}, "Usage: setupwz", {"PRIVATE.CFG", "NOTES.TV", "TELVIGIL_COM1", "man setupwz"}},
-        OptionCase{"setupwz", {"--version"}, "setupwz" + kVersion, {}}),
+        OptionCase{"setupwz", {"--version"}, "setupwz" + kVersion, {}},
+        OptionCase{"telvig", {"-h"}, "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]", {"man telvig"}},
+        OptionCase{"ringhold", {"-h"}, "Usage: ringhold MINUTES PORT", {"man ringhold"}},
+        OptionCase{"diskprep", {"-h", "--bogus"}, "Usage: diskprep [AUTO]", {"man diskprep"}},
+        OptionCase{"scripto", {"-h"}, "Usage: scripto", {"man scripto"}},
+        OptionCase{"setupwz", {"-h"}, "Usage: setupwz", {"-h | --help", "man setupwz"}}),
+    [](const auto& info) {
+      std::string text = info.param.program;
+      for (const std::string& a : info.param.arguments) text += " " + a;
+      return tv::testing_names::CaseName(text, info.index);
+    });
+
+// A "--" option the program does not know is a usage error, settled before
+// any terminal or machine is touched, whatever the program.
+struct BadOptionCase {
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string message;  // the one line on standard error
+};
+
+void PrintTo(const BadOptionCase& c, std::ostream* os) {
+  std::string text = c.program;
+  for (const std::string& a : c.arguments) text += " " + a;
+  *os << tv::testing_names::CaseText(text);
+}
+
+class UnknownOptions : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(UnknownOptions, OneLineOnStandardErrorAndExitTwo) {
+  const BadOptionCase& c = GetParam();
+  std::vector<std::string> argv = {Program(c.program)};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  // A terminal type that would be used if the program went on to draw.
+  const Outcome r = RunFromShell(argv, {"TERM=xterm"});
+  EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+  EXPECT_EQ(r.err, c.message + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, UnknownOptions,
+    ::testing::Values(
+        BadOptionCase{"telvig", {"--bogus"}, "telvig: unknown option --bogus (see telvig --help)"},
+        BadOptionCase{"telvig", {"/G:M", "--calls=x"}, "telvig: unknown option --calls (see telvig --help)"},
+        BadOptionCase{"setupwz", {"--bogus", "--help"}, "setupwz: unknown option --bogus (see setupwz --help)"},
+        BadOptionCase{"scripto", {"--verbose"}, "scripto: unknown option --verbose (see scripto --help)"},
+        BadOptionCase{"diskprep", {"AUTO", "--force"}, "diskprep: unknown option --force (see diskprep --help)"},
+        BadOptionCase{"ringhold", {"5", "2", "--quiet"}, "ringhold: unknown option --quiet (see ringhold --help)"}),
     [](const auto& info) {
       std::string text = info.param.program;
       for (const std::string& a : info.param.arguments) text += " " + a;
