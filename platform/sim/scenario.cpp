@@ -138,8 +138,22 @@ class Parser {
     Fail(std::string("expected ") + yes + " or " + no);
   }
 
+  // Digits with an optional decimal part ("90", "2.5"): strtod alone would
+  // also take hexadecimal, exponents and a bare ".5".
   static bool ParseNumber(const std::string& s, double& value) {
-    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.')) return false;
+    const auto digits = [&s](std::size_t from) {
+      std::size_t to = from;
+      while (to < s.size() && std::isdigit(static_cast<unsigned char>(s[to]))) ++to;
+      return to;
+    };
+    std::size_t end_of_number = digits(0);
+    if (end_of_number == 0) return false;
+    if (end_of_number < s.size() && s[end_of_number] == '.') {
+      const std::size_t fraction = digits(end_of_number + 1);
+      if (fraction == end_of_number + 1) return false;
+      end_of_number = fraction;
+    }
+    if (end_of_number != s.size()) return false;
     char* end = nullptr;
     value = std::strtod(s.c_str(), &end);
     return end == s.c_str() + s.size() && std::isfinite(value);

@@ -3,6 +3,7 @@
 // command parser takes every line, the modem never reports a change in the
 // past, and once the line events are over it settles.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,10 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (modem.NextChange() < clock.Now()) std::abort();
   }
-  // An hour after the last line event, with the text read, nothing is left
-  // to happen by itself.
+  // An hour after the last line event, and once the modem has answered what
+  // it was sent last, nothing is left to happen by itself. The answer may
+  // still be due when the input left the clock past that hour, so settle
+  // from change to change; a day of virtual time is far more than any
+  // dial or answer takes.
   clock.Sleep(events.back().time + 3600.0 - clock.Now());
+  const double settled_by = clock.Now() + 86400.0;
   (void)modem.ReadWaiting();
+  while (!modem.Idle() && clock.Now() < settled_by) {
+    const double next = modem.NextChange();
+    clock.Sleep((next > clock.Now() ? std::min(next, settled_by) : clock.Now() + 1.0) - clock.Now());
+    (void)modem.ReadWaiting();
+    (void)modem.Status();
+  }
   if (!modem.Idle()) std::abort();
   return 0;
 }
