@@ -17,10 +17,17 @@ fail() {
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
-expected=(share/doc/telvigil/README.md share/doc/telvigil/LICENSE
+expected=(share/doc/telvigil/README.md share/doc/telvigil/LICENSE share/doc/telvigil/copyright
+  share/doc/telvigil/changelog.Debian.gz
   share/doc/telvigil/examples/demo.cfg share/doc/telvigil/examples/demo-line.scn
-  share/doc/telvigil/examples/monitor.sh lib/systemd/system/telvigil@.service)
-for p in "${programs[@]}"; do expected+=("bin/$p" "share/man/man1/$p.1"); done
+  share/doc/telvigil/examples/monitor.sh share/doc/telvigil/examples/event-push.sh
+  share/doc/telvigil/examples/event-mail.sh lib/systemd/system/telvigil@.service
+  lib/sysusers.d/telvigil.conf share/man/man5/linex.cfg.5.gz share/man/man8/telvigil@.service.8.gz)
+pages=(share/man/man5/linex.cfg.5.gz share/man/man8/telvigil@.service.8.gz)
+for p in "${programs[@]}"; do
+  expected+=("bin/$p" "share/man/man1/$p.1.gz")
+  pages+=("share/man/man1/$p.1.gz")
+done
 for f in "${expected[@]}"; do
   [[ -e $prefix/$f ]] || fail "cmake --install did not put $f"
 done
@@ -29,18 +36,30 @@ for p in "${programs[@]}"; do
   version=$("$prefix/bin/$p" --version | head -1)
   [[ $version == "$p (Telvigil) "* ]] || fail "installed $p --version: $version"
 done
-[[ -x $prefix/share/doc/telvigil/examples/monitor.sh ]] || fail "monitor.sh is not executable"
+for script in monitor.sh event-push.sh event-mail.sh; do
+  [[ -x $prefix/share/doc/telvigil/examples/$script ]] || fail "$script is not executable"
+done
 
-# Every page renders, and man has nothing to say about it.
+# Every page renders, and man has nothing to say about it; each names the
+# others under SEE ALSO.
 if command -v man >/dev/null && command -v groff >/dev/null; then
-  for p in "${programs[@]}"; do
-    page=$prefix/share/man/man1/$p.1
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/$p.txt")
-    [[ -z $warnings ]] || fail "man -l $p.1 warns: $warnings"
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
-      grep -q "^$section" "$tmp/$p.txt" || fail "$p.1 has no $section section"
+  for page in "${pages[@]}"; do
+    name=$(basename "$page" .gz)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/$page" 2>&1 >"$tmp/$name.txt")
+    [[ -z $warnings ]] || fail "man -l $name warns: $warnings"
+    sections=(NAME SYNOPSIS DESCRIPTION FILES "SEE ALSO")
+    [[ $page == */man1/* ]] && sections+=(OPTIONS "EXIT STATUS" ENVIRONMENT EXAMPLES)
+    for section in "${sections[@]}"; do
+      grep -q "^$section" "$tmp/$name.txt" || fail "$name has no $section section"
     done
-    grep -q "Telvigil [0-9]" "$tmp/$p.txt" || fail "$p.1 carries no version"
+    grep -q "Telvigil [0-9]" "$tmp/$name.txt" || fail "$name carries no version"
+    see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' "$tmp/$name.txt" | tr -d '\n ')
+    for other in "${pages[@]}"; do
+      other_name=$(basename "$other" .gz)
+      [[ $other_name == "$name" ]] && continue
+      reference="${other_name%.*}(${other_name##*.})"
+      [[ $see_also == *"$reference"* ]] || fail "$name does not name $reference under SEE ALSO"
+    done
   done
 else
   echo "man or groff missing: the pages are not rendered (scripts/deps installs them)"
@@ -51,7 +70,7 @@ fi
 # there). Its man: documentation is found only once the pages are installed.
 if command -v systemd-analyze >/dev/null; then
   cp "$prefix/lib/systemd/system/telvigil@.service" "$tmp/telvigil@home.service"
-  out=$(systemd-analyze verify "$tmp/telvigil@home.service" 2>&1 | grep -v "Command 'man telvig(1)'" || true)
+  out=$(systemd-analyze verify "$tmp/telvigil@home.service" 2>&1 | grep -v "Command 'man " || true)
   [[ -z $out ]] || fail "systemd-analyze verify: $out"
 fi
 
@@ -75,6 +94,16 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       [[ $name == lib* ]] || fail "dependency $name is not a runtime library"
       [[ $name != *-dev ]] || fail "dependency $name is a development package"
     done
+    dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q systemd-sysusers || fail "the package makes no service user"
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1
+      lintian_status=$?
+      lintian_out=$(grep -v 'running with root privileges' "$tmp/lintian.txt")
+      [[ $lintian_status == 0 ]] || fail "lintian: $lintian_out"
+      [[ -z $lintian_out ]] || echo "lintian: $lintian_out"
+    else
+      echo "lintian missing: the package is not checked (scripts/deps installs it)"
+    fi
     echo "package $(basename "$deb"): Depends: $depends"
   fi
 else
