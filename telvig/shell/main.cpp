@@ -1,6 +1,10 @@
 // TELVIG: watches the telephone line through the modem's ring indicator.
 
+#include <string>
+#include <vector>
+
 #include "platform/machine.h"
+#include "telvig/history/calls_command.h"
 #include "telvig/shell/port_message.h"
 #include "telvig/shell/command_line.h"
 #include "telvig/shell/introduction.h"
@@ -12,6 +16,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]\n"
     "              [/P:ncc[ncc...]] [/3W:n] [/BELL]\n"
+    "       telvig --calls [FILE] [--json | --summary] [/C:file]\n"
     "       telvig -h | --help | --version\n"
     "Watches a telephone line through a Hayes modem's ring indicator: tells the\n"
     "distinctive rings apart, logs the calls, and switches forwarding, notification,\n"
@@ -40,6 +45,12 @@ constexpr const char* kHelp =
     "  2                 no terminal to draw on (without /G:M)\n"
     "  3                 /G:M without a terminal, and the modem's port is missing\n"
     "\n"
+    "The call log for people and scripts (the terminal is not touched):\n"
+    "  --calls [FILE]    the log (default: the configured one) as CSV with a header,\n"
+    "                    time,kind,pattern,rings,number,name; ISO times\n"
+    "  --calls --json    the same as JSON lines\n"
+    "  --calls --summary calls per day and pattern of the last 7 days\n"
+    "\n"
     "Files: LINEX.CFG (the configuration), LINEX.LOG (the call log, as configured),\n"
     "  $XDG_STATE_HOME/telvigil/telvig.installed (the first-run marker).\n"
     "\n"
@@ -62,10 +73,16 @@ bool RunsWithoutTerminal(const std::string& command_tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool calls = tv::history::CallsRequested(arguments);
   tv::ProgramInfo info = tv::FullScreenProgram("telvig", kHelp);
-  info.runs_without_terminal = RunsWithoutTerminal;
+  info.long_options = tv::history::CallsOptions();
+  info.runs_without_terminal = [calls](const std::string& command_tail) {
+    return calls || RunsWithoutTerminal(command_tail);
+  };
   info.without_terminal = "telvig /G:M monitors without one (see man telvig, unattended monitoring).";
-  return tv::RunProgram(argc, argv, info, [](tv::Machine& m, const std::string& command_tail) {
+  return tv::RunProgram(argc, argv, info, [&](tv::Machine& m, const std::string& command_tail) {
+    if (calls) return tv::history::RunCallsCommand(m, arguments);
     tv::TelvigScreens screens;
     screens.introduction = tv::ShowIntroduction;
     screens.main_menu = tv::ShowMainMenu;

@@ -2,7 +2,8 @@
 add_executable(e2e_cli_test ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp)
 target_link_libraries(e2e_cli_test PRIVATE GTest::gtest_main)
 target_compile_definitions(e2e_cli_test PRIVATE TELVIGIL_BIN_DIR="${CMAKE_BINARY_DIR}"
-                                               TELVIGIL_VERSION="${PROJECT_VERSION}")
+                                               TELVIGIL_VERSION="${PROJECT_VERSION}"
+                                               TELVIGIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(e2e_cli_test ${TELVIGIL_INSTALLED_PROGRAMS})
 gtest_discover_tests(e2e_cli_test)
 

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, UnknownOptions,
     ::testing::Values(
         BadOptionCase{"telvig", {"--bogus"}, "telvig: unknown option --bogus (see telvig --help)"},
-        BadOptionCase{"telvig", {"/G:M", "--calls=x"}, "telvig: unknown option --calls (see telvig --help)"},
+        BadOptionCase{"telvig", {"/G:M", "--bogus=x"}, "telvig: unknown option --bogus (see telvig --help)"},
         BadOptionCase{"setupwz", {"--bogus", "--help"}, "setupwz: unknown option --bogus (see setupwz --help)"},
         BadOptionCase{"scripto", {"--verbose"}, "scripto: unknown option --verbose (see scripto --help)"},
         BadOptionCase{"diskprep", {"AUTO", "--force"}, "diskprep: unknown option --force (see diskprep --help)"},
@@ -260,3 +260,51 @@ TEST_F(ProgramStart, UnattendedMonitoringWithoutItsModemPortEndsAsAFailure) {
 }
 
 }  // namespace
+
+// telvig --calls as a script meets it: the configured log, found whatever
+// the case of its name, printed without a terminal; a broken line named on
+// standard error; usage errors and a missing log as their own codes.
+TEST_F(ProgramStart, TheCallLogForScriptsComesFromTheConfiguredLogWithoutATerminal) {
+  std::string config;
+  {
+    std::ifstream golden(std::string(TELVIGIL_SOURCE_DIR) + "/examples/demo.cfg", std::ios::binary);
+    config.assign(std::istreambuf_iterator<char>(golden), {});
+  }
+  ASSERT_NE(config.find("LOG FILE NAME$=DEMO.LOG"), std::string::npos);
+  std::ofstream(dir_ / "alt.cfg", std::ios::binary) << config;
+  std::ofstream(dir_ / "demo.log", std::ios::binary)
+      << "Incoming Call LL 3 rings on 07-04-1996 at 14:05\r\n"
+         "Incoming Call SS 2 rings on 07-0\r\n"
+         "Answering Machine Call SL 4 rings on 07-04-1996 at 14:07 from 5551212 \"SMITH JOHN\"\r\n";
+  const Outcome csv = RunFromShell({Program("telvig"), "--calls", "/c:ALT.CFG"}, {"TERM=xterm"}, dir_);
+  EXPECT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "time,kind,pattern,rings,number,name\r\n"
+            "1996-07-04T14:05,incoming,LL,3,,\r\n"
+            "1996-07-04T14:07,answering-machine,SL,4,5551212,SMITH JOHN\r\n");
+  EXPECT_EQ(csv.err, "telvig: DEMO.LOG:2: not a call log line: Incoming Call SS 2 rings on 07-0\n");
+
+  const Outcome json = RunFromShell({Program("telvig"), "--calls", "demo.log", "--json"}, {}, dir_);
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(FirstLine(json.out),
+            "{\"time\":\"1996-07-04T14:05\",\"kind\":\"incoming\",\"pattern\":\"LL\",\"rings\":3,\"number\":null,"
+            "\"name\":null}");
+
+  const Outcome summary = RunFromShell({Program("telvig"), "--calls", "--summary", "demo.log"}, {}, dir_);
+  EXPECT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_EQ(FirstLine(summary.out).rfind("Calls of the 7 days ", 0), 0u) << summary.out;
+
+  const Outcome missing = RunFromShell({Program("telvig"), "--calls"}, {}, dir_);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(FirstLine(missing.err).rfind("telvig: no call log LINEX.LOG", 0), 0u) << missing.err;
+  for (const std::vector<std::string>& usage :
+       {std::vector<std::string>{"--json"}, {"--calls", "--json", "--summary"}, {"--calls", "a.log", "b.log"},
+        {"/G:M", "--calls=x"}}) {
+    std::vector<std::string> argv = {Program("telvig")};
+    argv.insert(argv.end(), usage.begin(), usage.end());
+    const Outcome r = RunFromShell(argv, {}, dir_);
+    EXPECT_EQ(r.exit_code, 2) << usage.back();
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
+}
