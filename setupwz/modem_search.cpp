@@ -113,9 +113,6 @@ void ModemSearchPage(WizardState& s) {
   while (ui::WaitButton(s.tk) != 3) {
   }
   for (int b = 1; b <= 3; ++b) ui::RemoveButton(s.tk, b);
-  // The found port's own button may still hold an entry of its own: the
-  // next page numbers its buttons from 1 again.
-  ui::ClearButtons(s.tk);
 }
 
 void TimeRingPattern(WizardState& s, int pattern) {

@@ -187,6 +187,25 @@ TEST_P(Quits, EndTheRunWithNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Pages, Quits, ::testing::ValuesIn(kQuits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The forwarding-service page removes its buttons before it plays the press
+// of the chosen one: both clicks still sound, whatever the answer. A
+// lower-case key marks the page's own key in the transcript.
+TEST_F(SetupwzRunTest, ForwardingServicePressPlaysAfterItsButtonsAreRemoved) {
+  for (const char* key : {"y", "n", "q"}) {
+    Keys keys = KeysBefore("forwarding");
+    keys.insert(keys.end(), {"C", key});
+    Run("", Steps(keys));
+    const std::string& log = Transcript();
+    const auto pressed = log.find(std::string("KEY ") + key + "\n");
+    ASSERT_NE(pressed, std::string::npos) << key;
+    // Up to the next key, or the end of the run.
+    const std::string after = log.substr(pressed, log.find("KEY ", pressed + 1) - pressed);
+    const auto first = after.find("TONE 440 ");
+    ASSERT_NE(first, std::string::npos) << key << "\n" << after;
+    EXPECT_NE(after.find("TONE 523.25 ", first), std::string::npos) << key << "\n" << after;
+  }
+}
+
 // --- the fatal error screen -----------------------------------------------
 
 // Files whose writes fail with an error number, a number of times or for
