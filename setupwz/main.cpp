@@ -23,7 +23,9 @@ constexpr const char* kHelp =
     "Files: PRIVATE.CFG (use it with telvig /C:PRIVATE.CFG), NOTES.TV.\n"
     "\n"
     "Settings (environment):\n"
-    "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE\n"
+    "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE;\n"
+    "                                    a port this user may not open is passed\n"
+    "                                    over and named on standard error at the end\n"
     "  TELVIGIL_PRN      the printer for the notes (default lp)\n";
 
 }  // namespace

@@ -1,15 +1,16 @@
 // The modem search page and the timing of one ringing pattern.
 //
 // The search tries COM1-COM4 in two rounds. A port that the computer lacks
-// is passed over like a port without a modem, and so is a port that fails
-// at device level until the user gives up on it (Alt-Q, Alt-M): the search
-// goes on with the next port.
+// or that this user may not open is passed over like a port without a
+// modem, and so is a port that fails at device level: the search goes on
+// with the next port.
 
 #include <array>
 #include <string>
 
 #include "line/measure.h"
 #include "line/modem.h"
+#include "platform/failure.h"
 #include "platform/speaker.h"
 #include "setupwz/pieces.h"
 #include "ui/buttons.h"
@@ -23,14 +24,23 @@ namespace {
 constexpr double kAnswerWindow = 3.0;
 
 // Runs the work on the modem's port (line::RunOnModemPort): false when the
-// port is missing or was given up on. A stop request from outside ends the
-// run as a quit does.
+// port is missing, may not be opened by this user, or was given up on. A
+// stop request from outside ends the run as a quit does.
 template <class Work>
 bool OnPort(Machine& m, line::Modem& modem, Work&& work) {
+  bool opened = false;
   try {
-    return line::RunOnModemPort(m, modem, work) == line::PortRun::kDone;
+    return line::RunOnModemPort(m, modem, [&] {
+             opened = true;
+             work();
+           }) == line::PortRun::kDone;
   } catch (const line::LeaveMonitoring&) {
     throw ui::StopRequest{};
+  } catch (const DosError& e) {
+    // A device of another group is someone else's port, not a failure of
+    // this program; the platform names it when the run ends.
+    if (opened || e.number() != kPermissionDenied) throw;
+    return false;
   }
 }
 
@@ -113,9 +123,6 @@ void ModemSearchPage(WizardState& s) {
   while (ui::WaitButton(s.tk) != 3) {
   }
   for (int b = 1; b <= 3; ++b) ui::RemoveButton(s.tk, b);
-  // The found port's own button may still hold an entry of its own: the
-  // next page numbers its buttons from 1 again.
-  ui::ClearButtons(s.tk);
 }
 
 void TimeRingPattern(WizardState& s, int pattern) {

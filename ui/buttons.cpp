@@ -24,7 +24,8 @@ int MarkAlignment(char mark) {
   }
 }
 
-// The button by number, or null when the entry is not in use.
+// The button by number, or null when the entry was never used. A removed
+// button keeps its entry: a page may still play its press after removing it.
 Button* Find(Toolkit& tk, int button) {
   if (button < 1 || button > kMaxButtons) return nullptr;
   Button& b = tk.buttons.entries[button];
@@ -237,13 +238,10 @@ void RemoveButton(Toolkit& tk, int button) {
   Button* b = Find(tk, button);
   if (b == nullptr) return;
   FillBox(tk.m.screen, b->top, b->left, b->height, b->width, ' ', b->colour);
-  *b = Button{};
+  // Only the count goes down; no entry is wiped or moved.
   if (tk.buttons.count > 0) --tk.buttons.count;
 }
 
-void ClearButtons(Toolkit& tk) {
-  tk.buttons.count = 0;
-  tk.buttons.entries.fill(Button{});
-}
+void ClearButtons(Toolkit& tk) { tk.buttons.count = 0; }
 
 }  // namespace tv::ui

@@ -41,7 +41,10 @@ void PressAndRelease(Toolkit& tk, int button, bool show_number);
 void PressDown(Toolkit& tk, int button, bool show_number);
 void ReleaseButton(Toolkit& tk, int button, bool show_number);
 void BlankButton(Toolkit& tk, int button);
+// Erases the button and lowers ButtonCount by one; its entry stays, so the
+// page may still play the press of a removed button.
 void RemoveButton(Toolkit& tk, int button);
+// ButtonCount to 0; the screen is left as it is.
 void ClearButtons(Toolkit& tk);
 
 }  // namespace tv::ui

@@ -39,15 +39,17 @@ inline constexpr int kNoHotkey = 255;
 struct Button {
   int top = 0;
   int left = 0;
-  int height = 0;  // 0: the entry is free
+  int height = 0;  // 0: the entry was never used
   int width = 0;
   int colour = 0;  // the surface under the button
   int hotkey = kNoHotkey;  // upper case
 };
 
 struct ButtonTable {
-  std::array<Button, kMaxButtons + 1> entries{};  // 1-20; 0 unused
-  int count = 0;                                   // ButtonCount
+  // 1-20; 0 unused. Entries stay as they were drawn until a new button
+  // takes the number: removing one only lowers the count.
+  std::array<Button, kMaxButtons + 1> entries{};
+  int count = 0;  // ButtonCount
 };
 
 struct Toolkit {

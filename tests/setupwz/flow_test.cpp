@@ -56,27 +56,63 @@ TEST_P(ModemSearch, FindsThePortWhoseModemAnswers) {
 INSTANTIATE_TEST_SUITE_P(Ports, ModemSearch, ::testing::ValuesIn(kSearches),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// COM1's device fails whenever it is written to (a modem unplugged, a
-// driver error): nobody would see a reopen, so the search passes over it.
+// COM1 fails with a DOS error number when it is opened or written to.
 struct FailingCom1 : test::ForwardingPorts {
-  using ForwardingPorts::ForwardingPorts;
+  FailingCom1(Ports& real, int open_error, int write_error)
+      : ForwardingPorts(real), open_error_(open_error), write_error_(write_error) {}
+  void Open(const std::string& open_text) override {
+    if (open_error_ != 0 && open_text.rfind("COM1:", 0) == 0) throw DosError(open_error_, 0, "COM1");
+    ForwardingPorts::Open(open_text);
+  }
   void Write(int port, const std::string& bytes) override {
-    if (port == 1) throw DosError(kDeviceIo, 0, "gone");
+    if (write_error_ != 0 && port == 1) throw DosError(write_error_, 0, "gone");
     ForwardingPorts::Write(port, bytes);
   }
+
+ private:
+  int open_error_, write_error_;
 };
 
-TEST_F(SetupwzRunTest, APortThatFailsIsPassedOverLikeOneWithoutAModem) {
+struct FailingPortCase {
+  const char* name;
+  int open_error, write_error;
+  int exit_code;  // 0: the search went on to COM2's modem
+  friend void PrintTo(const FailingPortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FailingPortCase kFailingPorts[] = {
+    // A modem unplugged, a driver error: nobody would see a reopen.
+    {"DeviceFailsOnWrite", 0, kDeviceIo, 0},
+    // The device belongs to a group this user is not in (EACCES).
+    {"MayNotBeOpened", kPermissionDenied, 0, 0},
+    // Any other failure of the open is still the fatal error screen.
+    {"OtherOpenFailureIsFatal", kPathFileAccess, 0, 255},
+};
+
+class FailingCom1Search : public SetupwzRunTest, public ::testing::WithParamInterface<FailingPortCase> {};
+
+TEST_P(FailingCom1Search, IsPassedOverLikeAPortWithoutAModem) {
+  const FailingPortCase& c = GetParam();
   std::unique_ptr<FailingCom1> ports;
-  ASSERT_EQ(Run("ports 1 2\nmodem 2\n", RunSteps({{"search", {"S", "+20", "C"}}}), SetupwzTextItems(),
-                [&](const Machine& m) {
-                  ports = std::make_unique<FailingCom1>(m.ports);
-                  return WithPorts(m, *ports);
-                }),
-            0)
-      << Transcript();
-  EXPECT_EQ(test::TextLines(*File("PRIVATE.CFG"))[0], "COMPORT= 2 ");
+  const int code = Run("ports 1 2\nmodem 2\n", RunSteps({{"search", {"S", "+20", "screen", "C"}}}),
+                       SetupwzTextItems(), [&](const Machine& m) {
+                         ports = std::make_unique<FailingCom1>(m.ports, c.open_error, c.write_error);
+                         return WithPorts(m, *ports);
+                       });
+  ASSERT_EQ(code, c.exit_code) << Transcript();
+  const auto rows = ScreenDump(1);
+  ASSERT_EQ(rows.size(), 25u);
+  if (c.exit_code == 0) {
+    EXPECT_EQ(rows[8], FramedRow(6, "│           I found your modem attached at this COM port.           │"));
+    EXPECT_EQ(test::TextLines(*File("PRIVATE.CFG"))[0], "COMPORT= 2 ");
+  } else {
+    EXPECT_EQ(rows[6], CentredRow("An unrecoverable error has been detected with SETUPWZ."));
+    EXPECT_FALSE(File("PRIVATE.CFG").has_value());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailingCom1Search, ::testing::ValuesIn(kFailingPorts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupwzRunTest, FoundPageShowsThePortAndWaitsForContinueOnly) {
   Keys keys = kToSearch;
@@ -186,6 +222,25 @@ TEST_P(Quits, EndTheRunWithNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, Quits, ::testing::ValuesIn(kQuits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The forwarding-service page removes its buttons before it plays the press
+// of the chosen one: both clicks still sound, whatever the answer. A
+// lower-case key marks the page's own key in the transcript.
+TEST_F(SetupwzRunTest, ForwardingServicePressPlaysAfterItsButtonsAreRemoved) {
+  for (const char* key : {"y", "n", "q"}) {
+    Keys keys = KeysBefore("forwarding");
+    keys.insert(keys.end(), {"C", key});
+    Run("", Steps(keys));
+    const std::string& log = Transcript();
+    const auto pressed = log.find(std::string("KEY ") + key + "\n");
+    ASSERT_NE(pressed, std::string::npos) << key;
+    // Up to the next key, or the end of the run.
+    const std::string after = log.substr(pressed, log.find("KEY ", pressed + 1) - pressed);
+    const auto first = after.find("TONE 440 ");
+    ASSERT_NE(first, std::string::npos) << key << "\n" << after;
+    EXPECT_NE(after.find("TONE 523.25 ", first), std::string::npos) << key << "\n" << after;
+  }
+}
 
 // --- the fatal error screen -----------------------------------------------
 

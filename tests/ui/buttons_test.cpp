@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "tests/ui/ui_test_util.h"
@@ -307,13 +308,64 @@ TEST(RemoveButton, ErasesInItsColourAndCountsDown) {
   RemoveButton(t.tk, 3);
   EXPECT_EQ(t.tk.buttons.count, 0);
   EXPECT_EQ(testing::Snapshot(t.screen()), before);
-  RemoveButton(t.tk, 3);  // twice: nothing more
+  RemoveButton(t.tk, 3);  // twice: the count stays at 0
   EXPECT_EQ(t.tk.buttons.count, 0);
 
   AddButton(t.tk, 8, 0, "C|Configure", 2, false);
   ClearButtons(t.tk);
   EXPECT_EQ(t.tk.buttons.count, 0);
   EXPECT_EQ(t.screen().Get(8, 34).ch, 201) << "ClearButtons leaves the screen";
+}
+
+// Removing only lowers the count: every entry stays as it was drawn, so a
+// page can play the press of a button it has removed, and the buttons left
+// keep their numbers.
+TEST(RemoveButton, KeepsEveryEntryAndNumber) {
+  SimToolkit t("at +1 key c\nat +1 key d\nat +1 key m\n");
+  Watched w(t, 12, 33);
+  FillBox(t.screen(), 1, 1, 25, 80, ' ', 0x17);
+  AddButton(w.tk, 8, 0, "C|Configure", 2, false);          // rows 8-10, columns 34-46
+  AddButton(w.tk, 12, 0, "M|Begin|Monitoring", 2, false);  // rows 12-15, columns 33-46
+  AddButton(w.tk, 17, 0, "D|Return|To DOS", 2, false);     // rows 17-20, columns 35-44
+  std::vector<Button> drawn(w.tk.buttons.entries.begin(), w.tk.buttons.entries.end());
+  const auto same_entries = [&] {
+    for (int n = 1; n <= 3; ++n) {
+      const Button& b = w.tk.buttons.entries[n];
+      const Button& was = drawn[n];
+      EXPECT_EQ(std::tie(b.top, b.left, b.height, b.width, b.colour, b.hotkey),
+                std::tie(was.top, was.left, was.height, was.width, was.colour, was.hotkey))
+          << "entry " << n;
+    }
+  };
+
+  RemoveButton(w.tk, 1);
+  EXPECT_EQ(w.tk.buttons.count, 2);
+  EXPECT_EQ(t.Text(8, 34, 46), std::string(13, ' '));
+  same_entries();
+  // The choice runs over entries 1 to the count: c still finds entry 1,
+  // d finds nothing (entry 3 is past the count of 2), m is still number 2.
+  EXPECT_EQ(WaitButton(w.tk), 1);
+  EXPECT_EQ(WaitButton(w.tk), 2);
+
+  RemoveButton(w.tk, 3);
+  RemoveButton(w.tk, 2);
+  EXPECT_EQ(w.tk.buttons.count, 0);
+  same_entries();
+
+  // The press of a removed button: its frame over the blank rectangle,
+  // sunken, then raised, with both clicks.
+  PressAndRelease(w.tk, 2, false);
+  ASSERT_EQ(w.speaker.corner.size(), 2u);
+  EXPECT_EQ(w.speaker.corner[0], 218);
+  EXPECT_EQ(w.speaker.corner[1], 201);
+  EXPECT_NEAR(w.speaker.tones[0], 440.0, 0.5);
+  EXPECT_NEAR(w.speaker.tones[1], 523.25, 0.5);
+  EXPECT_EQ(t.Text(12, 33, 46), "╔════════════╗");
+  EXPECT_EQ(t.Text(13, 33, 46), "║            ║");
+
+  ClearButtons(w.tk);
+  same_entries();
+  EXPECT_EQ(AddButton(w.tk, 2, 2, "H|Help", 1, false), 1) << "numbers start at 1 again";
 }
 
 // The main menu's three buttons, chosen by the events of the scenario.
