@@ -30,15 +30,6 @@ std::string ClockText(double seconds) {
 
 std::string PortName(int port) { return "COM" + std::to_string(port); }
 
-}  // namespace
-
-std::string InstallLine(const std::string& restart, int port, double deadline) {
-  return "Ringhold: restarts with `" + restart + "` if no carrier on " + PortName(port) + " by " +
-         ClockText(deadline);
-}
-
-namespace {
-
 // A restart command that fails (refused to the user, mistyped) must not end
 // the watch unseen: each failure is said, and the restart is tried again
 // every minute until it is under way or the task is stopped.
@@ -61,7 +52,19 @@ void RestartUntilUnderWay(Machine& machine) {
   }
 }
 
+// No place to stay resident, or one that is not the user's own: the batch
+// file must not believe the line is watched.
+int NotResident(Machine& machine, const DosError& failure) {
+  machine.screen.DosPrint("Ringhold cannot stay resident (" + failure.detail() + ")\r\n", kCurrentColour);
+  return kExitNotResident;
+}
+
 }  // namespace
+
+std::string InstallLine(const std::string& restart, int port, double deadline) {
+  return "Ringhold: restarts with `" + restart + "` if no carrier on " + PortName(port) + " by " +
+         ClockText(deadline);
+}
 
 void RunWatch(Machine& machine, WatchState& state) {
   for (;;) {
@@ -101,17 +104,6 @@ std::string UnwatchableText(int port, const std::string& device, const ModemLine
   const std::string name = PortName(port) + (device.empty() ? "" : " (" + device + ")");
   return "Ringhold cannot watch " + name + ": " + why + "; nothing installed";
 }
-
-namespace {
-
-// No place to stay resident, or one that is not the user's own: the batch
-// file must not believe the line is watched.
-int NotResident(Machine& machine, const DosError& failure) {
-  machine.screen.DosPrint("Ringhold cannot stay resident (" + failure.detail() + ")\r\n", kCurrentColour);
-  return kExitNotResident;
-}
-
-}  // namespace
 
 int RunRinghold(Machine& machine, const std::string& command_tail) {
   const CommandLine line = ParseCommandLine(command_tail);

@@ -296,7 +296,8 @@ void CheckOwnEntry(int fd, const std::string& path, bool fifo) {
   struct stat st {};
   std::string problem;
   if (::fstat(fd, &st) != 0) {
-    problem = std::string(": ") + std::strerror(errno);
+    const int err = errno;
+    problem = std::string(": ") + std::strerror(err);
   } else if (!(fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) {
     problem = std::string(" is not this user's own ") + (fifo ? "pipe" : "file");
   } else if (st.st_nlink != 1) {
