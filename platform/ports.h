@@ -43,6 +43,9 @@ class Ports {
   // clock passes `deadline` (false); reads nothing. A deadline already past
   // only looks.
   virtual bool WaitText(int port, double deadline) = 0;
+  // The device the port uses, for messages ("/dev/ttyS1"); "" when there is
+  // none to name.
+  virtual std::string DeviceOf(int /*port*/) const { return {}; }
 };
 
 // "COM2:1200,n,8,1,DS,CS,CD" -> 2; 0 when the text names no COM port.

@@ -95,11 +95,20 @@ class Resident {
   // returns at once in the caller, which then exits. On the simulated machine
   // the task runs in the foreground, in virtual time, before this returns.
   // The task gets the clock, ports and keyboard of the machine it runs on.
-  virtual void StayResident(const std::string& name, const std::function<void()>& task) = 0;
+  // `ready` (may be empty) runs in the caller once the task's place is taken
+  // and found sound, before the task starts: what it says is said only for a
+  // task that really stays. A place refused throws DosError before it.
+  virtual void StayResident(const std::string& name, const std::function<void()>& ready,
+                            const std::function<void()>& task) = 0;
   // In the resident task: sleeps for the seconds, or less when another run
   // asks the identification query (true then) or the program is asked to
   // stop.
   virtual bool SleepUnlessQueried(double seconds) = 0;
+  // In the resident task: a line for the user who started it, said at once
+  // (on Linux on the standard error it was started with, where that reaches
+  // someone without holding a reader up; a NOTICE line on the simulated
+  // machine).
+  virtual void Tell(const std::string& line) = 0;
 };
 
 // The restart command as set (TELVIGIL_RESTART) or by default.
@@ -108,8 +117,10 @@ std::string RestartCommandText();
 class Restart {
  public:
   virtual ~Restart() = default;
-  // Cold restart of the computer (the command of TELVIGIL_RESTART).
-  virtual void ColdRestart() = 0;
+  // Cold restart of the computer (the command of TELVIGIL_RESTART). Returns
+  // "" when the restart is under way, else why it failed, in words for the
+  // user ("`false` ended with exit status 1").
+  virtual std::string ColdRestart() = 0;
   // What the restart does, in words a user reads before it happens: the
   // command it runs.
   virtual std::string Describe() { return RestartCommandText(); }

@@ -30,6 +30,35 @@ std::string ClockText(double seconds) {
 
 std::string PortName(int port) { return "COM" + std::to_string(port); }
 
+// A restart command that fails (refused to the user, mistyped) must not end
+// the watch unseen: each failure is said, and the restart is tried again
+// every minute until it is under way or the task is stopped.
+void RestartUntilUnderWay(Machine& machine) {
+  for (int attempt = 1;; ++attempt) {
+    const std::string failure = machine.restart.ColdRestart();
+    if (failure.empty()) return;
+    const std::string text = "restart failed (attempt " + std::to_string(attempt) + "): " + failure +
+                             "; trying again in a minute";
+    machine.journal.Report(text);
+    machine.resident.Tell("Ringhold: " + text);
+    // A query meanwhile wakes the task early; the copy answered it, and
+    // the minute runs on.
+    const double retry = machine.clock.Now() + kRestartRetrySeconds;
+    for (double left = kRestartRetrySeconds; left > 0; left = retry - machine.clock.Now()) {
+      if (machine.events.StopRequested()) return;
+      machine.resident.SleepUnlessQueried(left);
+    }
+    if (machine.events.StopRequested()) return;
+  }
+}
+
+// No place to stay resident, or one that is not the user's own: the batch
+// file must not believe the line is watched.
+int NotResident(Machine& machine, const DosError& failure) {
+  machine.screen.DosPrint("Ringhold cannot stay resident (" + failure.detail() + ")\r\n", kCurrentColour);
+  return kExitNotResident;
+}
+
 }  // namespace
 
 std::string InstallLine(const std::string& restart, int port, double deadline) {
@@ -54,7 +83,7 @@ void RunWatch(Machine& machine, WatchState& state) {
       machine.journal.Report(seen_before ? "restart: the carrier on " + PortName(state.port) + " ended"
                                          : "restart: no carrier on " + PortName(state.port) + " by " +
                                                ClockText(state.deadline));
-      machine.restart.ColdRestart();
+      RestartUntilUnderWay(machine);
       return;
     }
     if (state.carrierSeen && !seen_before) machine.journal.Report("carrier seen on " + PortName(state.port));
@@ -67,12 +96,13 @@ void ShowArgumentError(Screen& screen, ArgumentError error) {
   for (const char* line : kUsage) screen.DosPrint(std::string(line) + "\r\n", kUsageColour);
 }
 
-std::string UnwatchableText(int port, const ModemLines& lines) {
+std::string UnwatchableText(int port, const std::string& device, const ModemLines& lines) {
   if (!lines.unavailable && !lines.cannot_open) return {};
   const std::string why = lines.unavailable
                               ? "the device has no modem-status lines, so no carrier can be seen"
                               : "the port cannot be opened";
-  return "Ringhold cannot watch COM" + std::to_string(port) + ": " + why + "; nothing installed";
+  const std::string name = PortName(port) + (device.empty() ? "" : " (" + device + ")");
+  return "Ringhold cannot watch " + name + ": " + why + "; nothing installed";
 }
 
 int RunRinghold(Machine& machine, const std::string& command_tail) {
@@ -81,29 +111,35 @@ int RunRinghold(Machine& machine, const std::string& command_tail) {
     ShowArgumentError(machine.screen, line.error);
     return kExitUsage;
   }
+  try {
+    // A copy already watching the line answers the identification query
+    // (and checks its carrier at once) before this run looks at the port,
+    // which the other software may hold by now.
+    if (machine.resident.CopyResident(kTaskName)) return 0;
+  } catch (const DosError& failure) {
+    return NotResident(machine, failure);
+  }
   // A port whose carrier cannot be read would read as "no carrier" and
   // restart the machine in the middle of a call: refused like a bad port.
-  const std::string unwatchable = UnwatchableText(line.port, machine.ports.Status(line.port));
+  const std::string unwatchable =
+      UnwatchableText(line.port, machine.ports.DeviceOf(line.port), machine.ports.Status(line.port));
   if (!unwatchable.empty()) {
     machine.screen.DosPrint(unwatchable + "\r\n", kCurrentColour);
     return kExitUsage;
   }
   WatchState state = StartWatch(line.minutes, line.port, machine.clock.TimeOfDay());
-  try {
-    // A copy already watching the line answers the identification query
-    // (and checks its carrier at once).
-    if (machine.resident.CopyResident(kTaskName)) return 0;
-    // What it will do and when, before it is out of sight.
+  // What it will do and when, before it is out of sight, and only once its
+  // place is taken: a refused place says so instead.
+  const auto announce = [&machine, &state] {
     const std::string install = InstallLine(machine.restart.Describe(), state.port, state.deadline);
     machine.screen.DosPrint(install + "\r\n", kCurrentColour);
     machine.journal.Report(install.substr(install.find(' ') + 1));
+  };
+  try {
     // The task owns its copy of the state: on Linux it lives on in another process.
-    machine.resident.StayResident(kTaskName, [&machine, state]() mutable { RunWatch(machine, state); });
+    machine.resident.StayResident(kTaskName, announce, [&machine, state]() mutable { RunWatch(machine, state); });
   } catch (const DosError& failure) {
-    // No place to stay resident, or one that is not the user's own: the
-    // batch file must not believe the line is watched.
-    machine.screen.DosPrint("Ringhold cannot stay resident (" + failure.detail() + ")\r\n", kCurrentColour);
-    return kExitNotResident;
+    return NotResident(machine, failure);
   }
   return 0;
 }

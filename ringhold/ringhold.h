@@ -14,6 +14,7 @@ inline constexpr const char* kTaskName = "RINGHOLD";
 inline constexpr double kWakeTicks = 546;         // 30 s at 18.2 ticks per second
 inline constexpr double kMidnightWindow = 5000;   // seconds after midnight
 inline constexpr double kNeverDeadline = 86401;   // a time of day the clock never passes
+inline constexpr double kRestartRetrySeconds = 60;  // after a restart command failed
 inline constexpr int kUsageColour = 3;            // cyan on black
 inline constexpr int kCurrentColour = 7;
 inline constexpr int kExitUsage = 255;
@@ -49,7 +50,8 @@ enum class WakeVerdict { kSleep, kRestart };
 WakeVerdict WakeUp(WatchState& state, bool carrier, double time_of_day);
 
 // The resident task: wakes every 546 ticks until it restarts the computer
-// (or the machine asks it to stop).
+// (or the machine asks it to stop). A restart that fails is said and tried
+// again every minute.
 void RunWatch(Machine& machine, WatchState& state);
 
 // The usage text, preceded by the message of the error (none for kEmpty).
@@ -59,9 +61,10 @@ void ShowArgumentError(Screen& screen, ArgumentError error);
 // carrier on COMn by HH:MM".
 std::string InstallLine(const std::string& restart, int port, double deadline);
 
-// "Ringhold cannot watch COM2: ..." for a port whose status lines cannot be
-// read; "" when they can.
-std::string UnwatchableText(int port, const ModemLines& lines);
+// "Ringhold cannot watch COM2 (/dev/ttyS1): ..." for a port whose status
+// lines cannot be read (the device left out when there is none to name);
+// "" when they can.
+std::string UnwatchableText(int port, const std::string& device, const ModemLines& lines);
 
 // The program's main.
 int RunRinghold(Machine& machine, const std::string& command_tail);

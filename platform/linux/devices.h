@@ -222,9 +222,10 @@ class LinuxPorts : public Ports {
   bool WaitText(int port, double deadline) override;
 
   // The device a port uses ("" for a simulated line).
-  std::string DeviceOf(int port) const;
-  // Ports whose device has no modem-status lines (it never rings), as
-  // "COM1 (/dev/pts/3)", for the warning at the end.
+  std::string DeviceOf(int port) const override;
+  // Ports opened whose device has no modem-status lines (it never rings),
+  // as "COM1 (/dev/pts/3)", for the warning at the end. A port whose lines
+  // were only read while closed (a carrier watch) is not one of them.
   std::vector<std::string> PortsWithoutStatusLines() const;
   // Ports whose device the user may not open (not in its group).
   std::vector<std::string> PortsDenied() const;
@@ -334,8 +335,10 @@ class LinuxResident : public Resident {
   // lock_dir "": UserRuntimeFolder(); either way the folder is checked.
   explicit LinuxResident(std::string lock_dir = {});
   bool CopyResident(const std::string& name) override;
-  void StayResident(const std::string& name, const std::function<void()>& task) override;
+  void StayResident(const std::string& name, const std::function<void()>& ready,
+                    const std::function<void()>& task) override;
   bool SleepUnlessQueried(double seconds) override;
+  void Tell(const std::string& line) override;
   // The lock file of a task; throws DosError 70 when the folder is not the
   // user's own.
   std::string LockPath(const std::string& name) const;
@@ -361,7 +364,7 @@ class LinuxJournal : public Journal {
 
 class LinuxRestart : public Restart {
  public:
-  void ColdRestart() override;
+  std::string ColdRestart() override;
 };
 
 using tv::SplitArguments;

@@ -153,6 +153,7 @@ struct LinuxPorts::Port {
   bool no_status_lines = false;
   bool denied = false;  // the user may not open the device
   bool no_status_told = false;  // no_status_lines_found was called
+  bool ever_open = false;       // opened for data at least once
   std::string not_opened;  // why the last open failed ("" once it opened)
   bool vanished = false;   // the device went away while open
   bool icount = true;  // TIOCGICOUNT works
@@ -242,7 +243,7 @@ std::vector<std::string> LinuxPorts::EndReport() const {
 std::vector<std::string> LinuxPorts::PortsWithoutStatusLines() const {
   std::vector<std::string> names;
   for (const auto& p : ports_) {
-    if (p->no_status_lines) names.push_back("COM" + std::to_string(p->number) + " (" + p->device + ")");
+    if (p->no_status_lines && p->ever_open) names.push_back("COM" + std::to_string(p->number) + " (" + p->device + ")");
   }
   return names;
 }
@@ -311,6 +312,7 @@ void LinuxPorts::Open(const std::string& open_text) {
   CloseFd(p.status_fd);  // one descriptor while open
   p.fd = fd;
   p.open = true;
+  p.ever_open = true;
   p.lost = false;
   p.have_count = false;
   // A device without status lines is told at once, not only at the end.

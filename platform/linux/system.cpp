@@ -285,20 +285,47 @@ std::string CheckedFolder(const std::string& folder, std::string& problem) {
   return {};
 }
 
+// What holds the task's place, as messages name it.
+std::string EntryName(bool fifo) { return fifo ? "the wake pipe " : "the lock file "; }
+
 // A lock file or pipe found in the folder must be the user's own, of the
-// kind expected; anything else is refused, never used or removed.
+// kind expected, and known by that one name: a second name (a hard link)
+// would let the task write or read another file, as a symbolic link
+// would. Anything else is refused, never used or removed.
 void CheckOwnEntry(int fd, const std::string& path, bool fifo) {
   struct stat st {};
-  const bool kind_ok = ::fstat(fd, &st) == 0 && (fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode));
-  if (!kind_ok || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    throw DosError(kPermissionDenied, kPlaceResident, path + " is not this user's own " + (fifo ? "pipe" : "lock file"));
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    problem = std::string(": ") + std::strerror(err);
+  } else if (!(fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) {
+    problem = std::string(" is not this user's own ") + (fifo ? "pipe" : "file");
+  } else if (st.st_nlink != 1) {
+    problem = " is a hard link";
   }
+  if (problem.empty()) return;
+  ::close(fd);
+  throw DosError(kPermissionDenied, kPlaceResident, EntryName(fifo) + path + problem);
 }
 
-[[noreturn]] void FailEntry(const std::string& path, int err) {
-  if (err == ELOOP) throw DosError(kPermissionDenied, kPlaceResident, path + " is a link, not a lock file");
-  throw DosError(DosErrorFromErrno(err), kPlaceResident, path + ": " + std::strerror(err));
+[[noreturn]] void FailEntry(const std::string& path, int err, bool fifo) {
+  if (err == ELOOP) throw DosError(kPermissionDenied, kPlaceResident, EntryName(fifo) + path + " is a symbolic link");
+  throw DosError(DosErrorFromErrno(err), kPlaceResident, EntryName(fifo) + path + ": " + std::strerror(err));
+}
+
+// The background task keeps the standard error it was started with where a
+// line there reaches someone without holding a reader up: a terminal, a
+// file, the system journal's stream. A pipe or another socket would keep
+// whoever reads it (a script's $(...), ssh) waiting until the task ends.
+bool ErrorsReachSomeone() {
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0) return false;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return true;
+  const char* journal = std::getenv("JOURNAL_STREAM");  // "DEVICE:INODE", set by systemd
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  return journal != nullptr && std::sscanf(journal, "%llu:%llu", &device, &inode) == 2 &&
+         device == st.st_dev && inode == st.st_ino;
 }
 
 std::string WakePath(const std::string& lock_path) {
@@ -341,7 +368,7 @@ bool LinuxResident::CopyResident(const std::string& name) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    FailEntry(path, errno);
+    FailEntry(path, errno, false);
   }
   CheckOwnEntry(fd, path, false);
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -359,10 +386,11 @@ bool LinuxResident::CopyResident(const std::string& name) {
   return true;
 }
 
-void LinuxResident::StayResident(const std::string& name, const std::function<void()>& task) {
+void LinuxResident::StayResident(const std::string& name, const std::function<void()>& ready,
+                                 const std::function<void()>& task) {
   const std::string path = LockPath(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) FailEntry(path, errno);
+  if (fd < 0) FailEntry(path, errno, false);
   CheckOwnEntry(fd, path, false);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);  // a copy is already there
@@ -372,15 +400,20 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
   if (::mkfifo(wake.c_str(), 0600) != 0 && errno != EEXIST) {
     const int err = errno;
     ::close(fd);
-    FailEntry(wake, err);
+    FailEntry(wake, err, true);
   }
   // Read and write: the pipe never reads as ended while the task waits on it.
   wake_fd_ = ::open(wake.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (wake_fd_ < 0) {
     const int err = errno;
     ::close(fd);
-    FailEntry(wake, err);
+    FailEntry(wake, err, true);
   }
+  const auto let_go = [&] {
+    ::close(fd);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = -1;
+  };
   try {
     CheckOwnEntry(wake_fd_, wake, true);
   } catch (const DosError&) {
@@ -388,13 +421,17 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
     ::close(fd);
     throw;
   }
+  try {
+    if (ready) ready();
+  } catch (...) {
+    let_go();
+    throw;
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t first = ::fork();
   if (first < 0) {
-    ::close(fd);
-    ::close(wake_fd_);
-    wake_fd_ = -1;
+    let_go();
     throw DosError(kOutOfMemory, kPlaceResident, "fork failed");
   }
   if (first == 0) {
@@ -406,7 +443,7 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
     if (in_background) in_background();
     DevNull(STDIN_FILENO, O_RDONLY);
     DevNull(STDOUT_FILENO, O_WRONLY);
-    DevNull(STDERR_FILENO, O_WRONLY);
+    if (!ErrorsReachSomeone()) DevNull(STDERR_FILENO, O_WRONLY);
     if (::ftruncate(fd, 0) == 0) {
       const std::string pid = std::to_string(::getpid()) + "\n";
       WriteAllToFd(fd, pid);
@@ -422,9 +459,7 @@ void LinuxResident::StayResident(const std::string& name, const std::function<vo
   int status = 0;
   while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
   }
-  ::close(fd);
-  ::close(wake_fd_);
-  wake_fd_ = -1;
+  let_go();
 }
 
 bool LinuxResident::SleepUnlessQueried(double seconds) {
@@ -452,6 +487,8 @@ bool LinuxResident::SleepUnlessQueried(double seconds) {
   }
 }
 
+void LinuxResident::Tell(const std::string& line) { WriteAllToFd(STDERR_FILENO, line + "\n"); }
+
 // ---- the journal ----------------------------------------------------------------
 
 LinuxJournal::~LinuxJournal() {
@@ -476,8 +513,12 @@ void LinuxJournal::Report(const std::string& line) {
 
 // ---- restart ------------------------------------------------------------------
 
-void LinuxRestart::ColdRestart() {
-  Spawn(SplitArguments(RestartCommandText()), nullptr, false);
+std::string LinuxRestart::ColdRestart() {
+  const std::string command = RestartCommandText();
+  const int status = Spawn(SplitArguments(command), nullptr, false);
+  if (status == 0) return {};
+  if (status < 0) return "`" + command + "` could not be started";
+  return "`" + command + "` ended with exit status " + std::to_string(status);
 }
 
 }  // namespace tv::host

@@ -647,7 +647,9 @@ class SimResident : public Resident {
  public:
   explicit SimResident(Core& core) : core_(core) {}
   bool CopyResident(const std::string&) override { return false; }
-  void StayResident(const std::string& name, const std::function<void()>& task) override {
+  void StayResident(const std::string& name, const std::function<void()>& ready,
+                    const std::function<void()>& task) override {
+    if (ready) ready();
     core_.Log("RESIDENT " + name);
     core_.resident = true;
     task();
@@ -659,6 +661,7 @@ class SimResident : public Resident {
     while (!core_.stop && core_.now < until) core_.AdvanceTo(std::min(until, core_.NextScriptTime()));
     return false;
   }
+  void Tell(const std::string& line) override { core_.Log("NOTICE " + Cp437ToUtf8(line)); }
 
  private:
   Core& core_;
@@ -667,7 +670,7 @@ class SimResident : public Resident {
 class SimRestart : public Restart {
  public:
   explicit SimRestart(Core& core) : core_(core) {}
-  void ColdRestart() override {
+  std::string ColdRestart() override {
     core_.Log("RESTART");
     throw SimulationEnd{0};  // the machine is gone
   }

@@ -24,31 +24,55 @@ rc=$?
 grep -qF "Ringhold cannot stay resident" "$tmp/nolock" || fail "missing runtime directory: $(cat "$tmp/nolock")"
 [[ -z $(run=$tmp/missing copies) ]] || fail "missing runtime directory left a copy behind"
 
-# Ports whose carrier cannot be read: refused like a bad argument.
+# Ports whose carrier cannot be read: refused like a bad argument, in
+# RINGHOLD's own words, naming the device (and not in TELVIG's words about
+# rings).
 for device in /dev/null /dev/telvigil-no-such-device; do
   TELVIGIL_COM3=$device timeout 10 "$bin" 5 3 </dev/null >"$tmp/unwatchable" 2>&1
   rc=$?
   [[ $rc == 255 ]] || fail "COM3 on $device: exit $rc"
-  grep -qF "Ringhold cannot watch COM3" "$tmp/unwatchable" || fail "COM3 on $device: $(cat "$tmp/unwatchable")"
+  if [[ $device == /dev/null ]]; then
+    why="the device has no modem-status lines, so no carrier can be seen"
+  else
+    why="the port cannot be opened"
+  fi
+  [[ "$(tr -d '\r' <"$tmp/unwatchable")" == "Ringhold cannot watch COM3 ($device): $why; nothing installed" ]] ||
+    fail "COM3 on $device: $(cat "$tmp/unwatchable")"
   [[ -z $(copies) ]] || fail "COM3 on $device left a copy behind"
 done
 
-# A lock place that is not the user's own: refused, exit 1, left alone.
+# A lock place that is not the user's own: refused, exit 1, left alone,
+# before the install line says that the line is watched. Each message names
+# what it refused.
 squat=$tmp/squat
 mkdir -m 700 "$squat"
+echo keep >"$tmp/victim"
 if [[ $(id -u) == 0 ]]; then
   echo 1 >"$squat/telvigil-ringhold.lock"
   chown 65534 "$squat/telvigil-ringhold.lock"
+  squatted=("the lock file $squat/telvigil-ringhold.lock is not this user's own file")
 else
-  ln -s /etc/passwd "$squat/telvigil-ringhold.lock"
+  ln -s "$tmp/victim" "$squat/telvigil-ringhold.lock"
+  squatted=("the lock file $squat/telvigil-ringhold.lock is a symbolic link")
 fi
-XDG_RUNTIME_DIR=$squat timeout 10 "$bin" 5 2 </dev/null >"$tmp/squatted" 2>&1
-rc=$?
-[[ $rc == 1 ]] || fail "squatted lock: exit $rc"
-grep -qF "not this user's own" "$tmp/squatted" || grep -qF "is a link" "$tmp/squatted" ||
-  fail "squatted lock: $(cat "$tmp/squatted")"
-[[ -z $(run=$squat copies) ]] || fail "squatted lock left a copy behind"
-chmod 777 "$squat" && rm -f "$squat/telvigil-ringhold.lock"
+squatted+=("the lock file $squat/telvigil-ringhold.lock is a hard link"
+  "the wake pipe $squat/telvigil-ringhold.wake is a symbolic link")
+for expected in "${squatted[@]}"; do
+  case $expected in
+    *"hard link") rm -f "$squat"/*; cp "$tmp/victim" "$squat/victim"; ln "$squat/victim" "$squat/telvigil-ringhold.lock" ;;
+    *"wake pipe"*) rm -f "$squat"/*; ln -s "$tmp/victim" "$squat/telvigil-ringhold.wake" ;;
+  esac
+  XDG_RUNTIME_DIR=$squat timeout 10 "$bin" 5 2 </dev/null >"$tmp/squatted" 2>&1
+  rc=$?
+  [[ $rc == 1 ]] || fail "$expected: exit $rc"
+  [[ "$(tr -d '\r' <"$tmp/squatted")" == "Ringhold cannot stay resident ($expected)" ]] ||
+    fail "$expected: $(cat "$tmp/squatted")"
+  [[ -z $(run=$squat copies) ]] || fail "$expected: left a copy behind"
+  [[ "$(cat "$tmp/victim")" == keep ]] || fail "$expected: the linked file was changed"
+  [[ ! -e $squat/victim || "$(cat "$squat/victim")" == keep ]] || fail "$expected: the linked file was changed"
+done
+rm -f "$squat"/*
+chmod 777 "$squat"
 XDG_RUNTIME_DIR=$squat timeout 10 "$bin" 5 2 </dev/null >"$tmp/open" 2>&1
 rc=$?
 [[ $rc == 1 ]] || fail "folder others may write: exit $rc"
@@ -74,6 +98,16 @@ took=$(( $(now_ms) - t0 ))
 (( took < 3000 )) || fail "second run took $took ms to return"
 sleep 1
 [[ "$(copies)" == "$first" ]] || fail "after the second run: copies '$(copies | tr '\n' ' ')', expected '$first'"
+
+# The copy is asked before the port is looked at: by now the other software
+# may hold the port, or its device may be gone, and the copy still watches.
+for device in /dev/telvigil-no-such-device /dev/null; do
+  TELVIGIL_COM2=$device timeout 10 "$bin" 5 2 </dev/null >"$tmp/out2" 2>&1
+  rc=$?
+  [[ $rc == 0 ]] || fail "second run with COM2 on $device: exit $rc: $(cat "$tmp/out2")"
+  [[ ! -s $tmp/out2 ]] || fail "second run with COM2 on $device said: $(cat "$tmp/out2")"
+done
+[[ "$(copies)" == "$first" ]] || fail "after the runs on other devices: copies '$(copies | tr '\n' ' ')', expected '$first'"
 
 # Stopped as a user would, with the README's command (it signals only the
 # process that holds the lock file open): the copy ends at once, not at its

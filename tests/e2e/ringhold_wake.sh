@@ -2,7 +2,8 @@
 # A second run wakes the resident copy, which looks at the carrier at once:
 # a call from 2 s to 5 s is seen by the run at about 3.5 s, its end by the
 # run at about 6.5 s, which brings the restart then, not at the next 30 s
-# wake-up.
+# wake-up. That third run's own COM2 is a device that is gone (as when the
+# other software holds the port): it asks the copy first and ends with 0.
 set -u
 . "$(dirname "$0")/ringhold_lib.sh"
 
@@ -18,7 +19,8 @@ timeout 10 "$bin" 5 2 </dev/null >"$tmp/out2" 2>&1 || fail "second run: exit $?"
 sleep 3
 [[ ! -e $tmp/restarted ]] || fail "restarted while the call was on"
 [[ "$(copies)" == "$first" ]] || fail "after the second run: copies '$(copies | tr '\n' ' ')', expected '$first'"
-timeout 10 "$bin" 5 2 </dev/null >"$tmp/out3" 2>&1 || fail "third run: exit $?"
+TELVIGIL_COM2=/dev/telvigil-no-such-device timeout 10 "$bin" 5 2 </dev/null >"$tmp/out3" 2>&1 ||
+  fail "third run: exit $?: $(cat "$tmp/out3")"
 while [[ ! -e $tmp/restarted ]] && (( $(now_ms) - t0 < 15000 )); do sleep 0.1; done
 took=$(( $(now_ms) - t0 ))
 if [[ -e $tmp/restarted ]]; then

@@ -137,6 +137,8 @@ TEST_F(PtyPort, NoStatusLinesReadsAsNeverRingingAndIsReported) {
   EXPECT_TRUE(closed.unavailable);
   EXPECT_FALSE(closed.cannot_open);
   EXPECT_TRUE(ports.Status(2).cannot_open);
+  // Only looked at while closed (a carrier watch): no ring warning.
+  EXPECT_TRUE(ports.PortsWithoutStatusLines().empty());
   ports.Open(kOpenText);
   EXPECT_FALSE(ports.Status(1).ring);
   ASSERT_EQ(ports.PortsWithoutStatusLines().size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ TEST_F(ResidentLock, StaleLockDoesNotBlockAndLiveCopyAnswers) {
 
   const std::string release = dir_ + "/release";
   const std::string ran = dir_ + "/ran";
-  resident.StayResident("RINGHOLD", [&] {
+  resident.StayResident("RINGHOLD", {}, [&] {
     std::ofstream(ran) << getpid();
     for (int i = 0; i < 1000 && ::access(release.c_str(), F_OK) != 0; ++i) SleepMonotonic(0.01);
   });
@@ -75,7 +76,7 @@ TEST_F(ResidentLock, StaleLockDoesNotBlockAndLiveCopyAnswers) {
 
   // A second copy is not installed while the first runs.
   const std::string second = dir_ + "/second";
-  resident.StayResident("RINGHOLD", [&] { std::ofstream(second) << "x"; });
+  resident.StayResident("RINGHOLD", {}, [&] { std::ofstream(second) << "x"; });
   SleepMonotonic(0.2);
   EXPECT_FALSE(Present("second"));
 
@@ -85,61 +86,109 @@ TEST_F(ResidentLock, StaleLockDoesNotBlockAndLiveCopyAnswers) {
 
 // What holds the task's place must be this user's own: a folder others may
 // write in, or a lock file or folder of another user's, or a link, is
-// refused by the query and by going resident alike, and left as found.
+// refused by going resident before the caller is told the task is ready,
+// and left as found; what the query opens (the folder, the lock file) it
+// refuses too. Messages name what was refused.
 TEST_F(ResidentLock, APlaceThatIsNotTheUsersOwnIsRefused) {
   const std::string place = dir_ + "/place";
   const std::string lock = place + "/telvigil-ringhold.lock";
+  const std::string wake = place + "/telvigil-ringhold.wake";
   struct Case {
     const char* name;
-    bool needs_root;  // to make something another user's
-    std::string (*make)(const std::string& place, const std::string& lock);
+    bool needs_root;    // to make something another user's
+    bool query_refuses;  // the query opens it too
+    const char* named;   // in the message
+    void (*make)(const std::string& place, const std::string& lock, const std::string& wake);
   };
   const Case cases[] = {
-      {"a folder everyone may write", false, [](const std::string& p, const std::string&) {
+      {"a folder everyone may write", false, true, "may be written by other users",
+       [](const std::string& p, const std::string&, const std::string&) {
          ::mkdir(p.c_str(), 0700);
          ::chmod(p.c_str(), 0777);
-         return p;
        }},
-      {"a link to a folder", false, [](const std::string& p, const std::string&) {
+      {"a link to a folder", false, true, "is not a folder",
+       [](const std::string& p, const std::string&, const std::string&) {
          ::mkdir((p + ".real").c_str(), 0700);
          ::symlink((p + ".real").c_str(), p.c_str());
-         return p;
        }},
-      {"another user's folder", true, [](const std::string& p, const std::string&) {
+      {"another user's folder", true, true, "belongs to another user",
+       [](const std::string& p, const std::string&, const std::string&) {
          ::mkdir(p.c_str(), 0700);
          ::chown(p.c_str(), 65534, 65534);
-         return p;
        }},
-      {"a lock file that is a link", false, [](const std::string& p, const std::string& l) {
+      {"a lock file that is a link", false, true, "the lock file ",
+       [](const std::string& p, const std::string& l, const std::string&) {
          ::mkdir(p.c_str(), 0700);
          std::ofstream(p + "/victim") << "keep";
          ::symlink((p + "/victim").c_str(), l.c_str());
-         return p;
        }},
-      {"another user's lock file", true, [](const std::string& p, const std::string& l) {
+      {"a lock file that is a second name of another file", false, true, "the lock file ",
+       [](const std::string& p, const std::string& l, const std::string&) {
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(p + "/victim") << "keep";
+         ::link((p + "/victim").c_str(), l.c_str());
+       }},
+      {"another user's lock file", true, true, "the lock file ",
+       [](const std::string& p, const std::string& l, const std::string&) {
          ::mkdir(p.c_str(), 0700);
          std::ofstream(l) << "1\n";
          ::chown(l.c_str(), 65534, 65534);
-         return p;
        }},
-      {"a folder in place of the lock file", false, [](const std::string& p, const std::string& l) {
+      {"a folder in place of the lock file", false, true, "the lock file ",
+       [](const std::string& p, const std::string& l, const std::string&) {
          ::mkdir(p.c_str(), 0700);
          ::mkdir(l.c_str(), 0700);
-         return p;
+       }},
+      {"a wake pipe that is a link", false, false, "the wake pipe ",
+       [](const std::string& p, const std::string&, const std::string& w) {
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(p + "/victim") << "keep";
+         ::symlink((p + "/victim").c_str(), w.c_str());
+       }},
+      {"a wake pipe with a second name", false, false, "the wake pipe ",
+       [](const std::string& p, const std::string&, const std::string& w) {
+         ::mkdir(p.c_str(), 0700);
+         ::mkfifo((p + "/other.fifo").c_str(), 0600);
+         ::link((p + "/other.fifo").c_str(), w.c_str());
+       }},
+      {"another user's wake pipe", true, false, "the wake pipe ",
+       [](const std::string& p, const std::string&, const std::string& w) {
+         ::mkdir(p.c_str(), 0700);
+         ::mkfifo(w.c_str(), 0600);
+         ::chown(w.c_str(), 65534, 65534);
+       }},
+      {"a file in place of the wake pipe", false, false, "the wake pipe ",
+       [](const std::string& p, const std::string&, const std::string& w) {
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(w) << "keep";
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_root && ::geteuid() != 0) continue;
     std::system(("rm -rf '" + place + "' '" + place + ".real'").c_str());
-    LinuxResident resident(c.make(place, lock));
+    c.make(place, lock, wake);
+    LinuxResident resident(place);
+    if (c.query_refuses) {
+      EXPECT_THROW(resident.CopyResident("RINGHOLD"), DosError);
+    } else {
+      EXPECT_FALSE(resident.CopyResident("RINGHOLD"));
+    }
+    bool ready = false;
     bool ran = false;
-    EXPECT_THROW(resident.CopyResident("RINGHOLD"), DosError);
-    EXPECT_THROW(resident.StayResident("RINGHOLD", [&] { ran = true; }), DosError);
+    try {
+      resident.StayResident("RINGHOLD", [&] { ready = true; }, [&] { ran = true; });
+      ADD_FAILURE() << "not refused";
+    } catch (const DosError& refused) {
+      EXPECT_NE(refused.detail().find(c.named), std::string::npos) << refused.detail();
+    }
+    EXPECT_FALSE(ready);
     EXPECT_FALSE(ran);
-    struct stat st {};
-    if (::lstat(lock.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (Present("place/victim")) {
       EXPECT_EQ(Slurp("place/victim"), "keep");
+    }
+    if (std::string(c.name) == "a file in place of the wake pipe") {
+      EXPECT_EQ(Slurp("place/telvigil-ringhold.wake"), "keep");
     }
   }
 }
@@ -148,7 +197,7 @@ TEST_F(ResidentLock, APlaceThatIsNotTheUsersOwnIsRefused) {
 TEST_F(ResidentLock, AQueryWakesTheResidentCopy) {
   LinuxResident resident(dir_);
   const std::string woke = dir_ + "/woke";
-  resident.StayResident("RINGHOLD", [&] {
+  resident.StayResident("RINGHOLD", {}, [&] {
     std::ofstream(dir_ + "/sleeping") << "x";
     const bool queried = resident.SleepUnlessQueried(30.0);
     std::ofstream(woke) << (queried ? "queried" : "timed out");
@@ -193,12 +242,112 @@ TEST_F(ResidentLock, TheBackgroundTaskRunsTheRestartCommandAndLetsGo) {
   const std::string restarted = dir_ + "/restarted";
   ASSERT_EQ(::setenv("TELVIGIL_RESTART", ("touch " + restarted).c_str(), 1), 0);
   LinuxResident resident(dir_);
-  resident.StayResident("RINGHOLD", [] { LinuxRestart().ColdRestart(); });
+  resident.StayResident("RINGHOLD", {}, [] { LinuxRestart().ColdRestart(); });
   EXPECT_TRUE(Eventually([&] { return Present("restarted"); }));
   EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
   const std::string lock = resident.LockPath("RINGHOLD");
   EXPECT_TRUE(Eventually([&] { return ::access(lock.c_str(), F_OK) != 0; }));
   ::unsetenv("TELVIGIL_RESTART");
+}
+
+// The restart command's outcome, in words for the user.
+TEST_F(ResidentLock, TheRestartSaysWhyItFailed) {
+  const struct {
+    const char* command;
+    std::string failure;
+  } cases[] = {
+      {"true", ""},
+      {"false", "`false` ended with exit status 1"},
+      {"/nonexistent/reboot now", "`/nonexistent/reboot now` could not be started"},
+      {"  ", "`  ` could not be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(::setenv("TELVIGIL_RESTART", c.command, 1), 0);
+    EXPECT_EQ(LinuxRestart().ColdRestart(), c.failure);
+  }
+  ::unsetenv("TELVIGIL_RESTART");
+}
+
+// The task says what it must say on the standard error it was started with
+// when that is a file or the system journal's stream; a plain pipe it lets
+// go at once, or the script reading it would wait for the task's end.
+TEST_F(ResidentLock, TheTaskKeepsStandardErrorOnlyWhereItHoldsNoReaderUp) {
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  const std::string release = dir_ + "/release";
+  const auto start_task = [&](LinuxResident& resident) {
+    std::fflush(stderr);
+    resident.StayResident("RINGHOLD", {}, [&] {
+      resident.Tell("Ringhold: told");
+      for (int i = 0; i < 1000 && ::access(release.c_str(), F_OK) != 0; ++i) SleepMonotonic(0.01);
+    });
+    ::dup2(saved, STDERR_FILENO);
+  };
+  const auto end_task = [&](LinuxResident& resident) {
+    std::ofstream(release) << "go";
+    EXPECT_TRUE(Eventually([&] { return !resident.CopyResident("RINGHOLD"); }));
+    ::unlink(release.c_str());
+  };
+  // A pipe's read end: what came before the end of the pipe, or "(open)"
+  // when it did not end within 5 s.
+  const auto read_pipe = [](int fd) {
+    std::string got;
+    for (;;) {
+      struct pollfd pfd {fd, POLLIN, 0};
+      if (::poll(&pfd, 1, 5000) <= 0) return got + "(open)";
+      char buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  {
+    SCOPED_TRACE("a file");
+    LinuxResident resident(dir_);
+    const int file = ::open((dir_ + "/errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    start_task(resident);
+    EXPECT_TRUE(Eventually([&] { return Slurp("errors") == "Ringhold: told\n"; })) << Slurp("errors");
+    end_task(resident);
+  }
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "the journal's stream" : "a pipe");
+    LinuxResident resident(dir_);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(ends[1], &st), 0);
+    const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    if (journal) ::setenv("JOURNAL_STREAM", stream.c_str(), 1);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+    start_task(resident);
+    ::unsetenv("JOURNAL_STREAM");
+    // Only the task can hold the write end now.
+    if (journal) {
+      std::string got;
+      EXPECT_TRUE(Eventually([&] {
+        char buffer[64];
+        struct pollfd pfd {ends[0], POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0) {
+          const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+          if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got == "Ringhold: told\n";
+      })) << got;
+      end_task(resident);
+      EXPECT_EQ(read_pipe(ends[0]), "");
+    } else {
+      EXPECT_EQ(read_pipe(ends[0]), "");
+      EXPECT_TRUE(resident.CopyResident("RINGHOLD"));  // still running
+      end_task(resident);
+    }
+    ::close(ends[0]);
+  }
+  ::close(saved);
 }
 
 using LinuxSystem = TempDir;

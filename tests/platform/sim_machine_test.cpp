@@ -272,7 +272,7 @@ TEST(SimDevices, RecordWhatTheProgramDid) {
   m.files.SetProgramAttributes(0);
   EXPECT_EQ(m.files.ProgramAttributes(), 0);
   try {
-    m.resident.StayResident("RINGHOLD", [&] {
+    m.resident.StayResident("RINGHOLD", {}, [&] {
       m.clock.Sleep(30);
       m.restart.ColdRestart();
     });

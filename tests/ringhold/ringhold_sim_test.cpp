@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A port whose carrier cannot be read is refused at once, with the exit
 // code of a bad argument: it would read as "no carrier" and restart the
-// machine in the middle of a call.
+// machine in the middle of a call. The message names the device when there
+// is one to name.
 TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
   sim::SimMachine sim("start 1996-07-04 14:00:00\nports 1 2\n");
   EXPECT_EQ(sim::RunOnSim(sim, RunRinghold, "5 3"), 255);
@@ -83,12 +84,24 @@ TEST(UnwatchablePortTest, IsRefusedAndNothingInstalled) {
   EXPECT_EQ(sim.Row(1).substr(0, message.size()), message);
   EXPECT_EQ(sim.Row(2), std::string(80, ' '));
   EXPECT_FALSE(test::HasWord(sim.transcript(), "RESIDENT")) << sim.transcript();
-  ModemLines none;
-  none.unavailable = true;
-  EXPECT_EQ(UnwatchableText(2, none),
-            "Ringhold cannot watch COM2: the device has no modem-status lines, so no carrier can be seen; "
-            "nothing installed");
-  EXPECT_EQ(UnwatchableText(2, ModemLines{}), "");
+
+  ModemLines no_lines;
+  no_lines.unavailable = true;
+  ModemLines cannot_open;
+  cannot_open.cannot_open = true;
+  const struct {
+    const char* device;
+    ModemLines lines;
+    std::string text;
+  } cases[] = {
+      {"/dev/pts/3", no_lines,
+       "Ringhold cannot watch COM2 (/dev/pts/3): the device has no modem-status lines, so no carrier can be "
+       "seen; nothing installed"},
+      {"/dev/ttyS1", cannot_open, "Ringhold cannot watch COM2 (/dev/ttyS1): the port cannot be opened; nothing installed"},
+      {"", cannot_open, "Ringhold cannot watch COM2: the port cannot be opened; nothing installed"},
+      {"/dev/ttyS1", ModemLines{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnwatchableText(2, c.device, c.lines), c.text) << c.device;
 }
 
 // The time of the RESTART line and how many there are.
@@ -151,10 +164,12 @@ TEST(ResidentLifeTest, AStopEndsTheTaskAtOnceWithoutARestart) {
   EXPECT_NE(sim.transcript().find("14:01:10.000 EXIT 0"), std::string::npos) << sim.transcript();
 }
 
-// The simulated machine with another resident service in place of its own.
-Machine WithResident(Machine& m, Resident& resident) {
-  return Machine{m.clock, m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files,
-                 m.printer, m.commands, m.disks, resident, m.restart, m.events, m.journal};
+// The simulated machine with another resident service (and restart) in
+// place of its own.
+Machine WithResident(Machine& m, Resident& resident, Restart* restart = nullptr) {
+  return Machine{m.clock,    m.screen, m.keyboard, m.mouse, m.speaker, m.ports, m.files, m.printer,
+                 m.commands, m.disks,  resident,   restart != nullptr ? *restart : m.restart,
+                 m.events,   m.journal};
 }
 
 // A resident copy answers the identification query: nothing new goes
@@ -166,27 +181,46 @@ struct AnsweringCopy : Resident {
     queried.push_back(name);
     return true;
   }
-  void StayResident(const std::string&, const std::function<void()>&) override { ++installed; }
+  void StayResident(const std::string&, const std::function<void()>&, const std::function<void()>&) override {
+    ++installed;
+  }
   bool SleepUnlessQueried(double) override { return false; }
+  void Tell(const std::string&) override {}
 };
 
-TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEnds) {
-  sim::SimMachine sim("start 1996-07-04 14:00:00\n");
-  Machine& m = sim.machine();
-  AnsweringCopy resident;
-  Machine machine = WithResident(m, resident);
-  EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
-  EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
-  EXPECT_EQ(resident.installed, 0);
-  EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART"));
+// The copy is asked before this run looks at its port: by now the other
+// software may hold the port, or the device may be gone, and the copy
+// still watches.
+TEST(ResidentLifeTest, ASecondRunFindsTheResidentCopyAndEndsWhateverItsPortIsLikeNow) {
+  const struct {
+    const char* name;
+    const char* scenario;
+  } cases[] = {
+      {"the port as it was", "start 1996-07-04 14:00:00\nmodem 2\n"},
+      {"the port gone", "start 1996-07-04 14:00:00\nports 1\nmodem 1\n"},
+      {"no status lines", "start 1996-07-04 14:00:00\nmodem 2\nstatuslines no\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimMachine sim(c.scenario);
+    Machine& m = sim.machine();
+    AnsweringCopy resident;
+    Machine machine = WithResident(m, resident);
+    EXPECT_EQ(RunRinghold(machine, "5 2"), 0);
+    EXPECT_EQ(resident.queried, std::vector<std::string>{"RINGHOLD"});
+    EXPECT_EQ(resident.installed, 0);
+    EXPECT_EQ(sim.Row(1), std::string(80, ' '));
+    EXPECT_FALSE(test::HasWord(sim.transcript(), "RESTART"));
+  }
 }
 
 struct NoRoomToStay : Resident {
   bool CopyResident(const std::string&) override { return false; }
-  void StayResident(const std::string&, const std::function<void()>&) override {
+  void StayResident(const std::string&, const std::function<void()>&, const std::function<void()>&) override {
     throw DosError(kPathNotFound, 9303, "/run/user/1000/telvigil-ringhold.lock: No such file or directory");
   }
   bool SleepUnlessQueried(double) override { return false; }
+  void Tell(const std::string&) override {}
 };
 
 TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
@@ -195,9 +229,71 @@ TEST(ResidentLifeTest, NoPlaceToStayResidentIsAnErrorNotASilentSuccess) {
   NoRoomToStay resident;
   Machine machine = WithResident(m, resident);
   EXPECT_EQ(RunRinghold(machine, "5 2"), 1);
-  EXPECT_EQ(sim.Row(2).rfind("Ringhold cannot stay resident (/run/user/1000/", 0), 0u)
-      << sim.Row(2);
-  EXPECT_EQ(m.screen.Get(2, 1).attr, 7);
+  // Refused before the install line: nothing says the line is watched.
+  EXPECT_EQ(sim.Row(1).rfind("Ringhold cannot stay resident (/run/user/1000/", 0), 0u) << sim.Row(1);
+  EXPECT_EQ(m.screen.Get(1, 1).attr, 7);
+  EXPECT_EQ(sim.Row(2).rfind("le or directory)  ", 0), 0u) << sim.Row(2);  // the line runs on
+  EXPECT_EQ(sim.Row(3), std::string(80, ' '));
+  EXPECT_TRUE(test::JournalLines(sim.transcript()).empty()) << sim.transcript();
+}
+
+// A restart command that fails the first `failures` times, then the
+// simulated machine's restart.
+struct FailingRestart : Restart {
+  FailingRestart(Restart& real, int failures) : real(real), failures(failures) {}
+  std::string ColdRestart() override {
+    if (failures == 0) return real.ColdRestart();
+    --failures;
+    return "`false` ended with exit status 1";
+  }
+  Restart& real;
+  int failures;
+};
+
+// A restart that fails is said in the journal and to the user, and tried
+// again every minute while the task is resident: until it is under way, or
+// until the task is stopped.
+TEST(ResidentLifeTest, AFailedRestartIsSaidAndTriedAgainEveryMinute) {
+  const std::string failed = "`false` ended with exit status 1; trying again in a minute";
+  const struct {
+    const char* name;
+    const char* scenario;
+    int failures;
+    std::vector<std::string> said;  // NOTICE lines
+    const char* restart;            // RESTART time, "" for none
+    const char* exit;
+  } cases[] = {
+      {"fails twice", "start 1996-07-04 14:00:00\nmodem 2\n", 2,
+       {"14:05:30.000 NOTICE Ringhold: restart failed (attempt 1): " + failed,
+        "14:06:30.000 NOTICE Ringhold: restart failed (attempt 2): " + failed},
+       "14:07:30.000", "14:07:30.000 EXIT 0"},
+      {"fails until stopped", "start 1996-07-04 14:00:00\nmodem 2\nat 14:08:45 signal TERM\n", 1000,
+       {"14:05:30.000 NOTICE Ringhold: restart failed (attempt 1): " + failed,
+        "14:06:30.000 NOTICE Ringhold: restart failed (attempt 2): " + failed,
+        "14:07:30.000 NOTICE Ringhold: restart failed (attempt 3): " + failed,
+        "14:08:30.000 NOTICE Ringhold: restart failed (attempt 4): " + failed},
+       "", "14:08:45.000 EXIT 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimMachine sim(c.scenario);
+    Machine& m = sim.machine();
+    FailingRestart restart(m.restart, c.failures);
+    Machine machine = WithResident(m, m.resident, &restart);
+    sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunRinghold(machine, tail); }, "5 2");
+    const std::vector<std::string> lines = test::TextLines(sim.transcript());
+    EXPECT_EQ(test::StampedStartingWith(lines, "NOTICE"), c.said) << sim.transcript();
+    std::vector<std::string> journal = {"14:00 restarts with `systemctl reboot` if no carrier on COM2 by 14:05",
+                                        "14:05 restart: no carrier on COM2 by 14:05"};
+    for (const std::string& notice : c.said) {
+      journal.push_back(notice.substr(0, 5) + " " + notice.substr(notice.find("restart failed")));
+    }
+    EXPECT_EQ(test::JournalLines(sim.transcript()), journal) << sim.transcript();
+    const Restarts restarts = FindRestarts(sim.transcript());
+    EXPECT_EQ(restarts.count, c.restart[0] == '\0' ? 0 : 1) << sim.transcript();
+    EXPECT_EQ(restarts.time, c.restart) << sim.transcript();
+    EXPECT_EQ(test::StampedStartingWith(lines, "EXIT"), std::vector<std::string>{c.exit}) << sim.transcript();
+  }
 }
 
 TEST(ResidentLifeTest, SaysWhatItWillDoAndReportsEachDecision) {
