@@ -412,6 +412,8 @@ void PosixFiles::ReplaceFiles(const std::vector<NewFile>& files) {
     for (const StagedFile& s : staged) ::unlink(s.temp.c_str());
     throw;
   }
+  // Only the renames are left, which hardly fail once the bytes are on the
+  // disk; one that does leaves the files before it new and the rest old.
   for (std::size_t i = 0; i < staged.size(); ++i) {
     try {
       CommitHost(kPlaceReplace, files[i].name, staged[i]);
