@@ -1,7 +1,9 @@
-// DOS wildcards and the Alt-key scan codes: pure helpers both machines share.
+// DOS wildcards, the Alt-key scan codes and the base form of a set of
+// replaced files: helpers both machines share.
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/input.h"
@@ -58,6 +60,13 @@ bool TakeKey(Keyboard& keyboard) {
   if (!keyboard.KeyWaiting()) return false;
   keyboard.ReadKey();
   return true;
+}
+
+void Files::ReplaceFiles(const std::vector<NewFile>& files) {
+  for (const NewFile& f : files) {
+    ReplaceFile(f.name, f.bytes);
+    if (f.executable) MakeExecutable(f.name);
+  }
 }
 
 int AltScanCode(char key) {

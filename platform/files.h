@@ -16,6 +16,13 @@ namespace tv {
 
 enum class FileKind { kMissing, kRegular, kOther };
 
+// One file of a set that is replaced together.
+struct NewFile {
+  std::string name;
+  std::string bytes;
+  bool executable = false;  // as MakeExecutable leaves it
+};
+
 struct FileStamp {
   int year = 1980, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0;
@@ -43,6 +50,12 @@ class Files {
   // which is flushed and then renamed over the old one. A failure (disk
   // full, size limit) leaves the old file as it was and throws.
   virtual void ReplaceFile(const std::string& dos_name, const std::string& bytes) = 0;
+  // Replaces files that belong together: each is written whole beside its
+  // old one first, and only when all are written are they renamed into
+  // place, so a failure while writing leaves every old file as it was. The
+  // base form replaces them one by one, for stand-ins that keep files in
+  // memory.
+  virtual void ReplaceFiles(const std::vector<NewFile>& files);
   // Appends all the bytes or none (a failure cuts nothing in half) and
   // flushes to the disk before returning (a power cut loses nothing
   // already appended).

@@ -183,10 +183,21 @@ void WriteHost(int place, const std::string& name, const std::string& host, cons
   if (::close(fd) != 0 && errno != EINTR) Fail(place, name, errno);
 }
 
+// An execute bit beside each read bit, as "chmod +x" gives them.
+mode_t WithExecuteBits(mode_t mode) { return mode | ((mode & 0444) >> 2); }
+
+// New bytes written whole beside the file they are to replace, not yet
+// renamed over it.
+struct StagedFile {
+  std::string temp;    // the new file
+  std::string target;  // the file it replaces (a link followed)
+};
+
 // The new bytes go to a file of their own beside the old one, which the
 // rename then replaces in one step: a failure on the way leaves the old
 // file whole. A link is followed, so the file it points to is replaced.
-void ReplaceHost(int place, const std::string& name, const std::string& host, const std::string& bytes) {
+StagedFile StageHost(int place, const std::string& name, const std::string& host, const std::string& bytes,
+                     bool executable) {
   std::string target = host;
   struct stat st {};
   if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -204,7 +215,8 @@ void ReplaceHost(int place, const std::string& name, const std::string& host, co
   if (fd < 0) FailOpen(place, name, target, errno);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~mask));
+  const mode_t mode = existed ? (st.st_mode & 07777) : (0666 & ~mask);
+  ::fchmod(fd, executable ? WithExecuteBits(mode) : mode);
   if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
     [[maybe_unused]] const int kept = ::fchown(fd, st.st_uid, st.st_gid);  // as far as allowed
   }
@@ -219,17 +231,25 @@ void ReplaceHost(int place, const std::string& name, const std::string& host, co
     ::unlink(temp.c_str());
     Fail(place, name, err);
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  return {temp, target};
+}
+
+void CommitHost(int place, const std::string& name, const StagedFile& staged) {
+  if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(staged.temp.c_str());
     Fail(place, name, err);
   }
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(SplitLast(staged.target).dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+void ReplaceHost(int place, const std::string& name, const std::string& host, const std::string& bytes) {
+  CommitHost(place, name, StageHost(place, name, host, bytes, false));
 }
 
 std::string StateDirectory() {
@@ -380,6 +400,31 @@ void PosixFiles::ReplaceFile(const std::string& dos_name, const std::string& byt
   Written(host);
 }
 
+void PosixFiles::ReplaceFiles(const std::vector<NewFile>& files) {
+  std::vector<StagedFile> staged;
+  std::vector<std::string> hosts;
+  try {
+    for (const NewFile& f : files) {
+      hosts.push_back(HostOrFail(f.name, kPlaceReplace));
+      staged.push_back(StageHost(kPlaceReplace, f.name, hosts.back(), f.bytes, f.executable));
+    }
+  } catch (const DosError&) {
+    for (const StagedFile& s : staged) ::unlink(s.temp.c_str());
+    throw;
+  }
+  // Only the renames are left, which hardly fail once the bytes are on the
+  // disk; one that does leaves the files before it new and the rest old.
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    try {
+      CommitHost(kPlaceReplace, files[i].name, staged[i]);
+    } catch (const DosError&) {
+      for (std::size_t j = i + 1; j < staged.size(); ++j) ::unlink(staged[j].temp.c_str());
+      throw;
+    }
+    Written(hosts[i]);
+  }
+}
+
 void PosixFiles::Append(const std::string& dos_name, const std::string& bytes) {
   const std::string host = HostOrFail(dos_name, kPlaceAppend);
   WriteHost(kPlaceAppend, dos_name, host, bytes, O_APPEND);
@@ -433,8 +478,7 @@ void PosixFiles::MakeExecutable(const std::string& dos_name) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0) FailOpen(kPlaceMode, dos_name, host, errno);
   if (!S_ISREG(st.st_mode)) FailNotRegular(kPlaceMode, dos_name);
-  const mode_t mode = (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2);
-  if (::chmod(host.c_str(), mode) != 0) Fail(kPlaceMode, dos_name, errno);
+  if (::chmod(host.c_str(), WithExecuteBits(st.st_mode & 07777)) != 0) Fail(kPlaceMode, dos_name, errno);
 }
 
 void PosixFiles::Copy(const std::string& from, const std::string& to) {

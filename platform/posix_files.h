@@ -21,6 +21,7 @@ class PosixFiles : public Files {
   std::string ReadAtMost(const std::string& dos_name, std::size_t max_bytes) override;
   void Write(const std::string& dos_name, const std::string& bytes) override;
   void ReplaceFile(const std::string& dos_name, const std::string& bytes) override;
+  void ReplaceFiles(const std::vector<NewFile>& files) override;
   void Append(const std::string& dos_name, const std::string& bytes) override;
   void Delete(const std::string& dos_pattern) override;
   void DeleteFile(const std::string& dos_name) override;

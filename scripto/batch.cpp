@@ -118,7 +118,7 @@ Translation Translate(const std::vector<std::string>& lines) {
     jumped = false;
     const Handover* handover = HandoverOf(label);
     if (StartsWith(upper, "TELVIG")) {
-      t.body += "    \"$TELVIG\"" + line.substr(6) + "\n    code=$?\n";
+      t.body += "    \"$TELVIG\"" + line.substr(6) + "\n    code=$?\n    only_telvig_codes\n";
     } else if (StartsWith(upper, "RINGHOLD") && handover != nullptr) {
       const std::string port = VariableOf(label, "PORT");
       AddSetting(t, port, handover->port_comment);
@@ -208,7 +208,31 @@ std::string ShellScriptOf(const std::vector<std::string>& batch_lines) {
         "  esac\n"
         "done\n";
   }
-  script += "\ncode=0\n" + t.body;
+  script +=
+      "\n# TV.BAT's tests are meant for TELVIG's own exit codes only. Any other\n"
+      "# comes from the shell or a crash, and \"-ge\" would take it for a ring\n"
+      "# switch: stop at once and say what it was.\n"
+      "only_telvig_codes() {\n"
+      "  case $code in\n"
+      "  0 | 1 | 2 | 3 | 1[1-9] | 2[1-9] | 3[1-9] | 25[1-3] | 255) return ;;\n"
+      "  126) why=\"it cannot be run (not executable)\" ;;\n"
+      "  127) why=\"it was not found\" ;;\n"
+      "  129 | 1[3-8][0-9] | 19[0-2]) why=\"it was killed by signal $((code - 128)) (SIG$(kill -l \"$code\"))\" ;;\n"
+      "  *) why=\"TELVIG has no such exit code\" ;;\n"
+      "  esac\n"
+      "  echo \"tv.sh: $TELVIG ended with $code: $why; tv.sh stops.\" >&2\n"
+      "  exit \"$code\"\n"
+      "}\n"
+      "\ncode=0\n" +
+      t.body +
+      "\n# TV.BAT has ended. After TELVIG's 0 (Return To DOS, or stopped by a\n"
+      "# signal) or its configuration abort (255, the planned end of the day)\n"
+      "# that is a normal end; after any other code (1 fatal, 3 port missing)\n"
+      "# tv.sh ends with it, so that a service manager sees the failure.\n"
+      "case $code in\n"
+      "0 | 255) exit 0 ;;\n"
+      "esac\n"
+      "exit \"$code\"\n";
   return script;
 }
 

@@ -39,13 +39,11 @@ std::vector<std::string> EmitTextRecord(ScriptoState& st, int mode, const std::s
   }
   if (p.top > kOutputRecord) return lines;
   st.output_name = mode == 1 ? kPrinter : OutputFileName(header);
-  // Every line is read before anything is written: a store that ends early
-  // leaves the old file alone.
   lines = st.store.NextLines(p.count);
   if (mode == 1) {
     PrintRecord(st, lines, trailer);
   } else {
-    ReplaceFile(st, st.output_name, DosText(lines));
+    AddOutputFile(st, st.output_name, DosText(lines));
   }
   return lines;
 }
@@ -62,7 +60,11 @@ void RunStatement(ScriptoState& st, const std::function<void()>& statement) {
         st.m.clock.Sleep(kDeviceRetryPause);
       } else if (e.number() == kPrinterNotReady && st.output_name == kPrinter) {
         ui::WindowCentre(st.tk, st.window, kMessageRow, kNotReady);
-        ui::ReadKeyCode(st.m);
+        try {
+          ui::ReadKeyCode(st.m);
+        } catch (const ui::StopRequest&) {
+          throw PrintingStopped{};
+        }
         ui::WindowCentre(st.tk, st.window, kMessageRow, std::string(25, ' '));
       } else {
         throw;
@@ -71,11 +73,13 @@ void RunStatement(ScriptoState& st, const std::function<void()>& statement) {
   }
 }
 
-void ReplaceFile(ScriptoState& st, const std::string& name, const std::string& bytes, bool executable) {
-  RunStatement(st, [&] {
-    st.m.files.ReplaceFile(name, bytes);
-    if (executable) st.m.files.MakeExecutable(name);
-  });
+void AddOutputFile(ScriptoState& st, const std::string& name, const std::string& bytes, bool executable) {
+  st.new_files.push_back({name, bytes, executable});
+}
+
+void WriteOutputFiles(ScriptoState& st) {
+  RunStatement(st, [&] { st.m.files.ReplaceFiles(st.new_files); });
+  st.new_files.clear();
 }
 
 void ShowFatalError(ScriptoState& st, int number, int place) {

@@ -146,26 +146,29 @@ void WriteOutputs(ScriptoState& st) {
     EmitTextRecord(st, -1);
     batch = FaxModemBatch(st.ring_service, st.distinctive);
     st.output_name = "TV.BAT";
-    ReplaceFile(st, "TV.BAT", DosText(batch));
+    AddOutputFile(st, "TV.BAT", DosText(batch));
   } else {
     for (int i = 0; i < 2 * (st.scenario - 1); ++i) EmitTextRecord(st, -1);
     ui::WindowCentre(st.tk, st.window, 11, "Writing TV.BAT...");
     batch = EmitTextRecord(st, 0);
   }
   st.output_name = "tv.sh";
-  ReplaceFile(st, "tv.sh", ShellScriptOf(batch), true);
+  AddOutputFile(st, "tv.sh", ShellScriptOf(batch), true);
   if (st.scenario != 1) ui::ClearWindow(st.tk, st.window);
 }
 
 void WriteInstructions(ScriptoState& st) {
   if (st.scenario != 1) ui::ClearWindow(st.tk, st.window);
   if (st.printer_target) {
+    // The files are whole before the printer is tried, which may wait.
+    WriteOutputFiles(st);
     ui::WindowCentre(st.tk, st.window, 11, "Printing Instructions...");
     // The form feed ejects the page, as the last thing of the same job.
     EmitTextRecord(st, 1, "\f");
   } else {
     ui::WindowCentre(st.tk, st.window, 11, "Writing Instructions... ");
     EmitTextRecord(st, 0);
+    WriteOutputFiles(st);
   }
 }
 
@@ -212,12 +215,17 @@ int RunScripto(ScriptoState& st) {
     } catch (const ui::StopRequest&) {
     }
     m.screen.RestoreDosScreen();
-    return 255;
+    return kExitFatal;
+  } catch (const PrintingStopped&) {
+    // TV.BAT and tv.sh are written, the instructions are not printed.
+    m.screen.RestoreDosScreen();
+    return kExitNotPrinted;
   } catch (const ui::StopRequest&) {
-    // Asked to end from outside: every file written is whole.
+    // Asked to end from outside: before the files, nothing was written,
+    // as for a quit; after them, every file is whole.
   }
   m.screen.RestoreDosScreen();
-  return 0;
+  return kExitDone;
 }
 
 int RunScripto(Machine& m, const std::string& /*command_tail*/) {

@@ -1,6 +1,7 @@
 // Whole runs: every scenario and variant to its TV.BAT, tv.sh and
 // instructions; quitting; the demonstration pair; the closing page; the
-// printer; and the error handler's retries and fatal screen.
+// printer; the error handler's retries and fatal screen; the files as one set
+// on a full disk; and stop requests.
 
 #include <sys/stat.h>
 
@@ -253,12 +254,12 @@ TEST_F(ScriptoRun, PrinterNotReadyTwiceThenEveryLineOnce) {
 class FailingFiles : public PosixFiles {
  public:
   FailingFiles(int number, int failures) : PosixFiles(""), number_(number), failures_(failures) {}
-  void ReplaceFile(const std::string& name, const std::string& bytes) override {
+  void ReplaceFiles(const std::vector<NewFile>& files) override {
     if (failures_ > 0) {
       --failures_;
       throw DosError(number_, 1234, "failing on purpose");
     }
-    PosixFiles::ReplaceFile(name, bytes);
+    PosixFiles::ReplaceFiles(files);
   }
 
  private:
@@ -307,10 +308,97 @@ TEST_F(ScriptoRun, StoreEndingEarlyIsFatalAndWritesNothing) {
   st.store.DropLast(43 + 11 + 10);
   const int code = sim::RunOnSim(sim, [&](Machine&, const std::string&) { return RunScripto(st); }, "");
   EXPECT_EQ(code, 255);
-  // TV.BAT and tv.sh were written before; the instructions were never begun.
-  EXPECT_EQ(Names(), (std::vector<std::string>{"TV.BAT", "tv.sh"}));
+  // TV.BAT and tv.sh were made, but without their instructions they are
+  // not written either.
+  EXPECT_TRUE(Names().empty());
   EXPECT_NE(sim.transcript().find("error 62 occurred"), std::string::npos);
 }
+
+// The files of one scenario, as a run without limits writes them.
+struct FileSet {
+  std::string batch, script, instructions;
+};
+
+struct SetCase {
+  const char* name;
+  rlim_t limit;  // bytes a file may have
+  char output;   // F file, P printer
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSetOnFullDisk : public ScriptoRun, public ::testing::WithParamInterface<SetCase> {
+ protected:
+  FileSet WrittenBy(const std::string& scenario) {
+    EXPECT_EQ(Run(Keys(Opening() + scenario + " Y")).exit_code, 0);
+    return {Read("TV.BAT"), Read("tv.sh"), Read("INSTRUCT.TV")};
+  }
+};
+
+// Scenario 4 writes TV.BAT (158 bytes), tv.sh (1,755) and INSTRUCT.TV
+// (2,404): each limit lets the files before it through and cuts one.
+TEST_P(FileSetOnFullDisk, LeavesTheOldSetWhole) {
+  const SetCase& c = GetParam();
+  const FileSet forwarding = WrittenBy("4");
+  const FileSet old = WrittenBy("2");
+  ASSERT_TRUE(100 < forwarding.batch.size() && forwarding.batch.size() < 1000 && 1000 < forwarding.script.size() &&
+              forwarding.script.size() < 2000 && 2000 < forwarding.instructions.size());
+  Result r;
+  {
+    test::SizeLimit full_disk(c.limit);
+    r = Run(Keys(Opening(c.output) + "4") + "at +5 screen\n" + Keys("SPACE"));
+  }
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.transcript.find("error 61 occurred"), std::string::npos);
+  EXPECT_EQ(Read("TV.BAT"), old.batch);
+  EXPECT_EQ(Read("tv.sh"), old.script);
+  EXPECT_EQ(Read("INSTRUCT.TV"), old.instructions);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"INSTRUCT.TV", "TV.BAT", "tv.sh"})) << "no temporary file left";
+  EXPECT_EQ(r.transcript.find("PRINT JOB"), std::string::npos) << "nothing printed for a set not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileSetOnFullDisk,
+                         ::testing::Values(SetCase{"BatchFileCut", 100, 'F'}, SetCase{"ScriptCut", 1000, 'F'},
+                                           SetCase{"InstructionsCut", 2000, 'F'},
+                                           SetCase{"ScriptCutBeforePrinting", 1000, 'P'}),
+                         [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// A stop request (Ctrl-C, SIGTERM, SIGHUP): where it comes, what is left
+// and the exit code.
+struct StopCase {
+  const char* name;
+  const char* before;  // printer set-up
+  const char* keys;
+  int exit_code;
+  std::vector<std::string> files;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopRequests : public ScriptoRun, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopRequests, EndWithTheirCode) {
+  const StopCase& c = GetParam();
+  const Result r = Run(std::string(c.before) + Keys(c.keys) + "at +5 screen\nat +1 signal INT\n");
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.transcript;
+  EXPECT_EQ(Names(), c.files);
+  const std::vector<Rows> screens = test::TranscriptScreens(r.transcript);
+  ASSERT_FALSE(screens.empty());
+  const bool at_printer = c.exit_code == kExitNotPrinted;
+  // The screen a moment before the stop.
+  EXPECT_EQ(screens.front()[23].find("Printer Not Ready - [Key]") != std::string::npos, at_printer);
+  if (at_printer) {
+    EXPECT_EQ(r.transcript.find("SCRIPTO Instructions"), std::string::npos) << "nothing printed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopRequests,
+    ::testing::Values(StopCase{"OnTheScenarioPage", "", "C C C C F", 0, {}},
+                      StopCase{"AtPrinterNotReady", "printer notready 1\n", "C C C C P 2", kExitNotPrinted,
+                               {"TV.BAT", "tv.sh"}},
+                      StopCase{"OnTheClosingPage", "", "C C C C F 2", 0, {"INSTRUCT.TV", "TV.BAT", "tv.sh"}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tv::scripto::testing

@@ -20,6 +20,7 @@ class ForwardingFiles : public Files {
   std::string ReadAtMost(const std::string& n, std::size_t max) override { return real_.ReadAtMost(n, max); }
   void Write(const std::string& n, const std::string& b) override { real_.Write(n, b); }
   void ReplaceFile(const std::string& n, const std::string& b) override { real_.ReplaceFile(n, b); }
+  void ReplaceFiles(const std::vector<NewFile>& f) override { real_.ReplaceFiles(f); }
   void Append(const std::string& n, const std::string& b) override { real_.Append(n, b); }
   void Delete(const std::string& p) override { real_.Delete(p); }
   void DeleteFile(const std::string& n) override { real_.DeleteFile(n); }
