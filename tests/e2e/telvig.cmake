@@ -17,3 +17,11 @@ telvig_terminal_test(e2e_telvig_reports_terminal telvig_reports_tmux.sh 180)
 telvig_terminal_test(e2e_telvig_xterm telvig_xterm.sh 120)
 # The demo script for a few seconds in a terminal of 130 x 30.
 telvig_terminal_test(e2e_demo demo.sh 120)
+# The demo's rounds on the simulated machine, at every second of the minute.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME e2e_demo_rounds
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/demo_rounds.py $<TARGET_FILE:telvig>
+            ${CMAKE_SOURCE_DIR}/scripts/demo-schedule ${CMAKE_SOURCE_DIR}/examples)
+  set_tests_properties(e2e_demo_rounds PROPERTIES TIMEOUT 300)
+endif()
