@@ -266,6 +266,7 @@ class LinuxPorts : public Ports {
   std::function<bool()> stop_;
   std::string lock_dir_;
   std::vector<std::unique_ptr<Port>> ports_;
+  std::vector<std::string> map_problems_;  // lines of a ports file that could not be read
 };
 
 // A folder only this user can write, for locks and wake-up pipes:

@@ -39,6 +39,7 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "platform/linux/port_map.h"
 
 namespace tv::host {
 namespace {
@@ -166,19 +167,16 @@ struct LinuxPorts::Port {
 
 LinuxPorts::LinuxPorts(Clock& clock, std::function<bool()> stop, std::string lock_dir)
     : clock_(clock), stop_(std::move(stop)), lock_dir_(std::move(lock_dir)) {
+  const PortMap map = ReadPortMap([](const char* name) { return std::getenv(name); });
+  map_problems_ = map.problems;
   for (int n = 1; n <= 4; ++n) {
     auto p = std::make_unique<Port>();
     p->number = n;
-    p->device = "/dev/ttyS" + std::to_string(n - 1);
-    const std::string variable = "TELVIGIL_COM" + std::to_string(n);
-    if (const char* value = std::getenv(variable.c_str()); value != nullptr && value[0] != '\0') {
-      const std::string text = value;
-      if (text.rfind("sim:", 0) == 0) {
-        p->sim_file = text.substr(4);
-        p->device.clear();
-      } else {
-        p->device = text;
-      }
+    const std::string& text = map.ports[n - 1].device;
+    if (text.rfind("sim:", 0) == 0) {
+      p->sim_file = text.substr(4);
+    } else {
+      p->device = text;
     }
     ports_.push_back(std::move(p));
   }
@@ -230,7 +228,7 @@ std::vector<std::string> LinuxPorts::PortsDenied() const {
 }
 
 std::vector<std::string> LinuxPorts::EndReport() const {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines = map_problems_;
   for (const auto& p : ports_) {
     const std::string name = "COM" + std::to_string(p->number) + " (" + p->device + ")";
     if (!p->not_opened.empty()) lines.push_back(name + " could not be opened: " + p->not_opened + ".");

@@ -308,3 +308,28 @@ TEST_F(ProgramStart, TheCallLogForScriptsComesFromTheConfiguredLogWithoutATermin
   }
   EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
 }
+
+// The ports file says which device a COM port is, for every program; the
+// environment still wins.
+TEST_F(ProgramStart, ThePortsFileNamesTheDeviceUnlessTheEnvironmentDoes) {
+  fs::create_directories(dir_ / "config" / "telvigil");
+  const std::string from_file = (dir_ / "modem-from-file").string();
+  std::ofstream(dir_ / "config" / "telvigil" / "ports") << "# the modem\nCOM1=" << from_file << "\nCOM9=x\n";
+  const std::vector<std::string> env = {"XDG_STATE_HOME=" + (dir_ / "state").string(),
+                                        "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  const Outcome telvig = RunFromShell({Program("telvig"), "/G:M"}, env, dir_, 0, 15.0);
+  EXPECT_EQ(telvig.exit_code, 3) << telvig.err;
+  EXPECT_NE(telvig.err.find("COM1 (" + from_file + ") could not be opened"), std::string::npos) << telvig.err;
+  EXPECT_NE(telvig.err.find("/telvigil/ports:3: expected COMn=DEVICE"), std::string::npos) << telvig.err;
+
+  const Outcome ringhold = RunFromShell({Program("ringhold"), "5", "1"}, env, dir_, 0, 15.0);
+  EXPECT_EQ(ringhold.exit_code, 255) << ringhold.err;
+  EXPECT_NE(ringhold.out.find("cannot watch COM1 (" + from_file + ")"), std::string::npos) << ringhold.out;
+
+  std::vector<std::string> overridden = env;
+  overridden.push_back("TELVIGIL_COM1=" + (dir_ / "modem-from-env").string());
+  const Outcome wins = RunFromShell({Program("telvig"), "/G:M"}, overridden, dir_, 0, 15.0);
+  EXPECT_EQ(wins.exit_code, 3) << wins.err;
+  EXPECT_NE(wins.err.find("COM1 (" + (dir_ / "modem-from-env").string() + ")"), std::string::npos) << wins.err;
+  EXPECT_EQ(wins.err.find(from_file + ")"), std::string::npos) << wins.err;
+}
