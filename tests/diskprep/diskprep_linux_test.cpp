@@ -86,9 +86,9 @@ TEST_F(LinuxDiskprep, CopyFileOntoAnImageOverwritesNothing) {
   ::setenv("TELVIGIL_DRIVE_C", dir_.c_str(), 1);
   host::LinuxDisks disks;
   ASSERT_EQ(disks.Format('A').status, 0);
-  // Three blocks and a part of one.
+  // More than the 8,096 bytes DOS moved in one block.
   std::string big;
-  for (std::size_t i = 0; i < 3 * kCopyBlock + 100; ++i) big += static_cast<char>('A' + i % 23);
+  for (std::size_t i = 0; i < 32000; ++i) big += static_cast<char>('A' + i % 23);
   std::ofstream(dir_ + "/BIG.SYS", std::ios::binary) << big;
   std::ofstream(dir_ + "/EMPTY.BAT", std::ios::binary);
   struct Case {
