@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "diskprep/disk_ops.h"
 #include "diskprep/diskprep.h"
 #include "platform/drives.h"
 #include "platform/sim/sim.h"
@@ -300,6 +301,20 @@ const ShapeCase kShapes[] = {
      kImage + Filled(10),
      0,
      {{kListing, "::/AUTOEXEC.BAT\n::/COMMAND.COM\n::/FILL.DAT\n"}}},
+    {"CommandInterpreterTooBigForTheImage",
+     // COPY's failure shows the error line too: a disk without a whole
+     // COMMAND.COM is no disk made.
+     {},
+     {{"AUTOEXEC.BAT", kAutoexec}, {"CONFIG.SYS", kConfig}, {"COMMAND.COM", kBigConfig}},
+     "drive A image boot.img\ncomspec COMMAND.COM\n" + kPages + "at +1 key N\nat +3 key X\nat +2 key ESC\n",
+     "",
+     1,
+     {"KEY X", "|error 61      eradr 7104", "|error 61      eradr 7104", "EXIT 1"},
+     {"done..."},
+     {{"boot.img::/COMMAND.COM", std::nullopt}},
+     "mformat -C -f 160 -i boot.img :: && " + Filled(10),
+     0,
+     {{kListing, "::/FILL.DAT\n"}}},
     {"FullFolderKeepsAFileEndedByCtrlZ",
      // The new file would be one byte past the size limit: written in place
      // it would be cut, the Ctrl-Z gone.
@@ -367,6 +382,20 @@ const ShapeCase kShapes[] = {
      0,
      {{kListing, "::/AUTOEXEC.BAT\n::/COMMAND.COM\n::/CONFIG.SYS\n::/FILL.DAT\n"}}},
 };
+
+TEST(FormatReport, LinesBreakAtBlanks) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // The second line fills all 20 columns.
+      {"A: big.img is not the size of a floppy", {"A: big.img is not", "the size of a floppy"}},
+      // A word longer than a line is cut where the line ends.
+      {"at /a/very/long/path/name here", {"at", "/a/very/long/path/na", "me here"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BreakAtBlanks(c.text, 20), c.lines) << c.text;
+}
 
 class DiskprepShapes : public testing::TestWithParam<ShapeCase> {
  protected:
