@@ -79,4 +79,27 @@ capture | grep -qx 'rc=0' || fail "exit code not 0 after the folder's format"
 [ "$(ls floppy | tr '\n' ' ')" = 'AUTOEXEC.BAT COMMAND.COM CONFIG.SYS ' ] || fail "files in the folder: $(ls floppy | tr '\n' ' ')"
 [ "$(od -An -c floppy/AUTOEXEC.BAT | tr -s ' ')" = "$(printf 'PATH C:\\DOS\r\nC:\r\nTV\r\n' | od -An -c | tr -s ' ')" ] ||
   fail "AUTOEXEC.BAT in the folder: $(od -c floppy/AUTOEXEC.BAT)"
+
+# A format command that fails: its report waits for a key (read in raw mode
+# again after the command), and nothing is written to the folder.
+mkdir floppy2
+printf '#!/bin/sh\necho "mkfs: cannot open $1"\nexit 1\n' >fails.sh
+chmod +x fails.sh
+tmux send-keys -t "$session" "clear && TELVIGIL_DRIVE_A=$tmp/floppy2 TELVIGIL_FORMAT=$tmp/fails.sh COMSPEC=$tmp/COMMAND.COM '$bin'; echo rc=\$?" Enter
+step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn (failing format)"
+tmux send-keys -t "$session" c
+step 'A few times during operation of this program.' 10 "Continue did not go on (failing format)"
+tmux send-keys -t "$session" c
+step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question (failing format)"
+tmux send-keys -t "$session" a
+step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk (failing format)"
+tmux send-keys -t "$session" c
+step 'Press any key to continue . . .' 10 "no report of the failed format"
+# The report is longer than a row: broken at a blank, its rows read as one.
+capture | tr '\n' ' ' | grep -qF 'fails.sh ended with exit status 1. Nothing was written to drive A:.' ||
+  fail "the report does not give the command's exit status, unbroken words, and that nothing was written"
+tmux send-keys -t "$session" x
+step 'rc=' 10 "a key did not end diskprep after the failed format"
+capture | grep -qx 'rc=1' || fail "exit code not 1 after the failed format"
+[ -z "$(ls -A floppy2)" ] || fail "files written after the failed format: $(ls -A floppy2 | tr '\n' ' ')"
 exit $status
