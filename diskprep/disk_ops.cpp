@@ -57,35 +57,34 @@ int CopyFile(Disks& disks, const std::string& source, std::string directory) {
   if (!disks.FileExists(directory + "\\nul")) return kDestinationMissing;
   const std::string target = directory + "\\" + LastPart(source);
   if (disks.FileExists(target)) return kAlreadyThere;
-  const std::string bytes = disks.ReadFile(source);
-  std::size_t done = 0;
-  do {
-    const std::string block = bytes.substr(done, kCopyBlock);
-    if (done == 0) {
-      disks.WriteFile(target, block);
-    } else {
-      disks.AppendFile(target, block);
-    }
-    done += block.size();
-  } while (done < bytes.size());
+  disks.WriteFile(target, disks.ReadFile(source));
   return kCopied;
 }
 
 void AppendLines(Disks& disks, const std::string& path, const std::string& lines) {
-  if (!disks.FileExists(path)) {
-    disks.AppendFile(path, lines);
-    return;
+  std::string bytes = disks.FileExists(path) ? disks.ReadFile(path) : std::string();
+  while (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+  disks.WriteFile(path, bytes + lines);
+}
+
+std::vector<std::string> BreakAtBlanks(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (text.size() - pos > width) {
+    std::size_t cut = text.rfind(' ', pos + width);
+    if (cut == std::string::npos || cut <= pos) {
+      lines.push_back(text.substr(pos, width));
+      pos += width;
+      continue;
+    }
+    std::size_t end = cut;
+    while (end > pos && text[end - 1] == ' ') --end;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = cut + 1;
   }
-  const std::string before = disks.ReadFile(path);
-  std::size_t end = before.size();
-  while (end > 0 && before[end - 1] == '\x1A') --end;
-  const std::string joint = end > 0 && before[end - 1] != '\n' ? "\r\n" : "";
-  if (end == before.size()) {
-    disks.AppendFile(path, joint + lines);
-  } else {
-    // DOS stops reading at the mark: the lines go before it.
-    disks.WriteFile(path, before.substr(0, end) + joint + lines);
-  }
+  lines.push_back(text.substr(pos));
+  return lines;
 }
 
 DosColour DosAttribute(Screen& screen) {

@@ -3,14 +3,12 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/system.h"
 
 namespace tv::diskprep {
-
-// CopyFile moves the file in blocks of this many bytes.
-inline constexpr std::size_t kCopyBlock = 8096;
 
 // Results of CopyFile.
 enum CopyResult : int {
@@ -31,13 +29,19 @@ double BasicValue(const std::string& text);
 
 // Copies the file into the directory ("a:" or "a:\") under its own name.
 // Nothing is overwritten: a file of that name already there gives
-// kAlreadyThere.
+// kAlreadyThere. The copy is written whole or not at all, so a failed one
+// leaves nothing that a second try would take for the file.
 int CopyFile(Disks& disks, const std::string& source, std::string directory);
 
 // Adds the lines (CR LF ended) to the file, creating it when missing. A
-// last line without its CR LF gets one first, and the lines go before a
-// trailing end-of-file mark (Ctrl-Z), so that DOS runs them.
+// last line without its CR LF gets one first. A trailing end-of-file mark
+// (Ctrl-Z) is dropped: DOS stops reading at it, so the lines go where it
+// was. The file is written anew whole: a failure leaves the old one.
 void AppendLines(Disks& disks, const std::string& path, const std::string& lines);
+
+// A report line cut into lines of at most `width` columns at blanks (a
+// word longer than a line is cut where the line ends).
+std::vector<std::string> BreakAtBlanks(const std::string& text, std::size_t width);
 
 // The attribute DOS writes with: a blank written at column 1 of the
 // cursor's row takes the colour already there; the cursor goes back to its

@@ -1,7 +1,7 @@
 // The pages of the boot-disk maker, in the order the user meets them. Every
 // disk operation runs under the error line: a failure shows "error", its
 // number and the statement's place, and a key tries the statement again
-// (Esc ends the program where it stands). The drive checks have their own
+// (Esc ends the program where it stands, with the code of a disk not made). The drive checks have their own
 // answer to a drive that is not ready: the "Not Ready" box and its Retry.
 
 #include "diskprep/diskprep.h"
@@ -126,7 +126,7 @@ void RestoreDosScreen(State& s) {
 // ---- failures -------------------------------------------------------------
 
 // "error 71      eradr 7101 " at the cursor, as PRINT wrote it; Esc ends
-// the program, any other key goes back to try again.
+// the program (no disk was made: 1), any other key goes back to try again.
 void ErrorLine(State& s, const DosError& failure, int place) {
   Screen& screen = s.m.screen;
   std::string line = "error " + std::to_string(failure.number()) + " ";
@@ -135,7 +135,7 @@ void ErrorLine(State& s, const DosError& failure, int place) {
   ui::PrintAt(screen, screen.cursor_row, screen.cursor_column, line, kColours);
   screen.cursor_column = 1;
   if (screen.cursor_row < Screen::kRows) ++screen.cursor_row;
-  if (ui::ReadKeyCode(s.m) == 27) throw Exit{0, false};
+  if (ui::ReadKeyCode(s.m) == 27) throw Exit{1, false};
 }
 
 template <typename F>
@@ -252,7 +252,7 @@ void FormatQuestion(State& s) {
 }
 
 // What the format said, below its panel where FORMAT's own words appear,
-// kept until a key.
+// kept until a key; its lines are broken at blanks.
 void ShowFormatReport(State& s, const std::string& report) {
   int row = 10;
   std::size_t pos = 0;
@@ -261,9 +261,9 @@ void ShowFormatReport(State& s, const std::string& report) {
     if (end == std::string::npos) end = report.size();
     std::string line = report.substr(pos, end - pos);
     while (!line.empty() && line.back() == '\r') line.pop_back();
-    for (std::size_t at = 0; at < line.size() || at == 0; at += 80) {
-      ui::PrintAt(s.m.screen, row++, 1, line.substr(at, 80), s.dos_attribute);
-      if (line.empty()) break;
+    for (const std::string& part : BreakAtBlanks(line, Screen::kColumns)) {
+      if (row >= Screen::kRows - 1) break;
+      ui::PrintAt(s.m.screen, row++, 1, part, s.dos_attribute);
     }
     pos = end + 1;
   }
@@ -295,6 +295,12 @@ void FormatDisk(State& s) {
   screen.cursor_row = 9;
   screen.cursor_column = 1;
   const DriveReport report = Guarded(s, kPlaceFormat, [&] { return s.m.disks.Format(s.target_drive); });
+  // A disk that was not formatted (refused, or the format failed) is not
+  // the disk asked for: nothing is written to it.
+  if (report.status != 0) {
+    ShowFormatReport(s, report.text + "\nNothing was written to drive " + drive + ":.");
+    throw Exit{1};
+  }
   if (!report.text.empty()) ShowFormatReport(s, report.text);
   s.disk_fingerprint = DiskFingerprint(s.m.disks, s.target_drive);
 }

@@ -10,9 +10,10 @@
 
 namespace tv::diskprep {
 
-// The program's main. Exit codes: 0 done, or quit at the floppy question,
-// or ended with Esc at an error line; 1 quit at the format question or at
-// a request for a disk, or no floppy drive is mapped.
+// The program's main. Exit codes: 0 done, or quit at the floppy question;
+// 1 no disk was made: quit at the format question or at a request for a
+// disk, ended with Esc at an error line, a format refused or failed, or no
+// floppy drive is mapped.
 int RunDiskprep(Machine& m, const std::string& command_tail);
 
 }  // namespace tv::diskprep

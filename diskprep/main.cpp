@@ -15,15 +15,17 @@ constexpr const char* kHelp =
     "  AUTO              anywhere on the command line: AUTO.BAT instead of AUTOEXEC.BAT\n"
     "\n"
     "Exit codes:\n"
-    "  0                 the disk was made, Quit at the floppy question, Esc at an error\n"
-    "  1                 Quit later on, no floppy drive mapped (or mtools missing for an\n"
-    "                    image), or ended by SIGTERM/SIGHUP/SIGINT before it was done\n"
+    "  0                 the disk was made, or Quit at the floppy question\n"
+    "  1                 no disk was made: Quit later on, Esc at an error line, a format\n"
+    "                    refused or failed, no floppy drive mapped (or mtools missing for\n"
+    "                    an image), or ended by SIGTERM/SIGHUP/SIGINT before it was done\n"
     "  2                 no terminal to draw on\n"
     "\n"
     "Settings (environment):\n"
     "  TELVIGIL_DRIVE_A, TELVIGIL_DRIVE_B ...   a drive: DIR, DIR,DEVICE, or a floppy\n"
     "                    image or device used through mtools (C: is the current folder)\n"
-    "  TELVIGIL_FORMAT   the format command for a folder drive (split on blanks, no shell)\n"
+    "  TELVIGIL_FORMAT   the format command for a folder drive (split on blanks, no shell;\n"
+    "                    it gets the drive's device, or its folder, as its last argument)\n"
     "  COMSPEC           the command interpreter copied onto the disk\n";
 
 }  // namespace

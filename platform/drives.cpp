@@ -67,23 +67,35 @@ std::string ImageName(const std::string& rest) { return "::/" + UpperCase(rest);
 // mtools runs with no questions asked about odd geometries.
 RunOutput Mtools(std::vector<std::string> argv);
 
+// The DOS error a complaint of mtools stands for; 57 when it names none.
+int ErrorFromComplaint(const std::string& said) {
+  if (said.find("isk full") != std::string::npos || said.find("No free") != std::string::npos) return kDiskFull;
+  // A write-protected disk: a read-only device or image.
+  if (said.find("ermission denied") != std::string::npos || said.find("ead-only") != std::string::npos ||
+      said.find("not permitted") != std::string::npos) {
+    return kPermissionDenied;
+  }
+  if (said.find("an't open") != std::string::npos || said.find("No medium") != std::string::npos ||
+      said.find("annot initialize") != std::string::npos) {
+    return kDiskNotReady;
+  }
+  if (said.find("not found") != std::string::npos) return kFileNotFound;
+  return kDeviceIo;
+}
+
 // A failed mtools run as the DOS error it stands for.
 [[noreturn]] void FailMtools(const RunOutput& run, int place, const std::string& what) {
-  const std::string& said = run.output;
-  int number = kDeviceIo;
-  if (run.status < 0) {
-    number = kDiskNotReady;
-  } else if (said.find("not found") != std::string::npos) {
-    number = kFileNotFound;
-  } else if (said.find("isk full") != std::string::npos || said.find("No free") != std::string::npos) {
-    number = kDiskFull;
-  } else if (said.find("ermission denied") != std::string::npos || said.find("ead-only") != std::string::npos) {
-    number = kPermissionDenied;
-  } else if (said.find("an't open") != std::string::npos || said.find("No medium") != std::string::npos ||
-             said.find("annot initialize") != std::string::npos) {
-    number = kDiskNotReady;
+  if (run.status < 0) throw DosError(kDiskNotReady, place, what + ": mtools cannot be started");
+  throw DosError(ErrorFromComplaint(run.output), place, what + ": " + run.output);
+}
+
+// A run that ended with 0 may still have failed to write: mtools reports a
+// refused write of its buffers and goes on.
+bool Complained(const RunOutput& run) {
+  for (const char* sign : {"buffer_flush", "not permitted", "rror", "isk full"}) {
+    if (run.errors.find(sign) != std::string::npos) return true;
   }
-  throw DosError(number, place, what + ": " + (run.status < 0 ? "mtools cannot be started" : said));
+  return false;
 }
 
 struct HostFile {
@@ -160,15 +172,15 @@ bool ImageReadable(const std::string& image) {
   return host.exists && host.bytes > 0 && ::access(image.c_str(), R_OK) == 0;
 }
 
-bool ImageHasFile(const std::string& image, const std::string& rest) {
-  if (!ImageReadable(image)) return false;
-  if (IsNul(rest)) {
-    const std::string folder = rest.size() > 3 ? rest.substr(0, rest.size() - 4) : std::string();
-    return folder.empty() || Mtools({"mdir", "-b", "-a", "-i", image, ImageName(folder)}).status == 0;
-  }
-  const RunOutput run = Mtools({"mdir", "-b", "-a", "-i", image, ImageName(rest)});
-  if (run.status != 0) return false;
-  // A directory lists what is in it; only the file itself counts.
+enum class EntryKind { kMissing, kFile, kDirectory };
+
+// What the name is on the image, from the listing of its folder (bare
+// listings end a folder's name with "/").
+EntryKind ImageEntry(const std::string& image, const std::string& rest) {
+  const std::size_t slash = rest.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : rest.substr(0, slash);
+  const RunOutput run = Mtools({"mdir", "-b", "-a", "-i", image, ImageName(folder)});
+  if (run.status != 0) return EntryKind::kMissing;
   const std::string wanted = ImageName(rest);
   std::size_t pos = 0;
   while (pos < run.output.size()) {
@@ -176,10 +188,30 @@ bool ImageHasFile(const std::string& image, const std::string& rest) {
     if (end == std::string::npos) end = run.output.size();
     std::string line = run.output.substr(pos, end - pos);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (UpperCase(line) == wanted) return true;
+    line = UpperCase(line);
+    if (line == wanted) return EntryKind::kFile;
+    if (line == wanted + "/") return EntryKind::kDirectory;
     pos = end + 1;
   }
-  return false;
+  return EntryKind::kMissing;
+}
+
+bool ImageHasFile(const std::string& image, const std::string& rest) {
+  if (!ImageReadable(image)) return false;
+  if (IsNul(rest)) {
+    const std::string folder = rest.size() > 3 ? rest.substr(0, rest.size() - 4) : std::string();
+    return folder.empty() || Mtools({"mdir", "-b", "-a", "-i", image, ImageName(folder)}).status == 0;
+  }
+  return ImageEntry(image, rest) == EntryKind::kFile;
+}
+
+// The read-only attribute of a file on the image (mattrib shows the set
+// attributes as letters before the name).
+bool ReadOnlyOnImage(const std::string& image, const std::string& rest) {
+  const RunOutput run = Mtools({"mattrib", "-i", image, ImageName(rest)});
+  if (run.status != 0) return false;
+  const std::size_t name = run.output.find("::");
+  return run.output.substr(0, name).find('R') != std::string::npos;
 }
 
 std::string ReadImageFile(char letter, const std::string& image, const std::string& rest) {
@@ -213,11 +245,44 @@ class TempFile {
   std::string path_;
 };
 
+// The name the new bytes are written under first: the same name with the
+// extension DOS programs give their temporary files.
+std::string TemporaryName(const std::string& rest) {
+  const std::size_t slash = rest.rfind('/');
+  const std::size_t dot = rest.rfind('.');
+  const std::size_t stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : rest.size();
+  return rest.substr(0, stem) + ".$$$";
+}
+
+// mcopy -o drops the old file before the new one is written, so a full disk
+// would lose it: the bytes go to a temporary name, which replaces the file
+// only when it is all there, and the result is read back, because a
+// write-protected device takes the writes without a word of failure.
 void WriteImageFile(char letter, const std::string& image, const std::string& rest, const std::string& bytes) {
+  const std::string what = DriveText(letter) + "\\" + rest;
   if (!ImageReadable(image)) throw DosError(kDiskNotReady, kPlaceImageWrite, DriveText(letter) + " " + image);
+  switch (ImageEntry(image, rest)) {
+    case EntryKind::kDirectory:
+      throw DosError(kPathFileAccess, kPlaceImageWrite, what + ": is a directory");
+    case EntryKind::kFile:
+      if (ReadOnlyOnImage(image, rest)) throw DosError(kPathFileAccess, kPlaceImageWrite, what + ": read-only");
+      break;
+    case EntryKind::kMissing:
+      break;
+  }
+  const std::string temporary = TemporaryName(rest);
   const TempFile source(bytes);
-  const RunOutput run = Mtools({"mcopy", "-o", "-i", image, source.path(), ImageName(rest)});
-  if (run.status != 0) FailMtools(run, kPlaceImageWrite, DriveText(letter) + rest);
+  const auto give_up = [&](const RunOutput& run, const std::string& complaints) {
+    Mtools({"mdel", "-i", image, ImageName(temporary)});
+    if (run.status != 0) FailMtools(run, kPlaceImageWrite, what);
+    throw DosError(ErrorFromComplaint(complaints), kPlaceImageWrite, what + ": not written: " + complaints);
+  };
+  const RunOutput copied = Mtools({"mcopy", "-o", "-i", image, source.path(), ImageName(temporary)});
+  if (copied.status != 0 || Complained(copied)) give_up(copied, copied.errors);
+  const RunOutput renamed = Mtools({"mren", "-D", "o", "-i", image, ImageName(temporary), ImageName(rest)});
+  if (renamed.status != 0 || Complained(renamed)) give_up(renamed, renamed.errors);
+  const RunOutput back = Mtools({"mtype", "-i", image, ImageName(rest)});
+  if (back.status != 0 || back.output != bytes) give_up(RunOutput{0, {}, {}}, copied.errors + renamed.errors);
 }
 
 // A volume serial number from the time of day, as DOS makes one, but never
@@ -246,11 +311,8 @@ DriveReport FormatImage(char letter, const std::string& image) {
   std::vector<std::string> argv = {"mformat"};
   if (host.exists) {
     kilobytes = host.bytes / 1024;
-    // Never a file system over a hard disk named by mistake.
-    if (host.bytes % 1024 != 0 || !FloppySize(kilobytes)) {
-      return {-1, DriveText(letter) + " " + image + " is not the size of a floppy disk (" + std::to_string(host.bytes) +
-                      " bytes); it was not formatted."};
-    }
+    const std::string refused = NotAFloppy(letter, image);
+    if (!refused.empty()) return {-1, refused};
   } else {
     argv.push_back("-C");  // a new 1.44 MB image
   }
@@ -287,6 +349,14 @@ bool FloppySize(long long kilobytes) {
     if (kilobytes == size) return true;
   }
   return false;
+}
+
+// Never a file system over a hard disk named by mistake.
+std::string NotAFloppy(char letter, const std::string& path) {
+  const HostFile host = StatHost(path);
+  if (!host.exists || (host.bytes % 1024 == 0 && FloppySize(host.bytes / 1024))) return {};
+  return DriveText(letter) + " " + path + " is not the size of a floppy disk (" + std::to_string(host.bytes) +
+         " bytes); it was not formatted.";
 }
 
 bool OnPath(const std::string& program) {
@@ -387,6 +457,7 @@ RunOutput RunCaptured(const std::vector<std::string>& argv) {
   out.status = ReapStarted(pid, report[0]);
   // A failed run is explained by what it said on its error stream.
   if (out.status != 0) out.output = errors.empty() ? out.output : errors;
+  out.errors = std::move(errors);
   return out;
 }
 
@@ -414,7 +485,7 @@ std::string DriveDisks::SetUpProblem() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const DriveMapping drive = Mapping(letter);
     if (drive.kind != DriveKind::kImage) continue;
-    for (const char* tool : {"mformat", "mcopy", "mtype", "mdir"}) {
+    for (const char* tool : {"mformat", "mcopy", "mtype", "mdir", "mren", "mdel", "mattrib"}) {
       if (!OnPath(tool)) {
         return "Drive " + DriveText(letter) + " is the floppy image " + drive.device +
                ", whose files are reached with mtools; " + tool +
@@ -462,6 +533,15 @@ std::string DriveDisks::ReadFile(const std::string& dos_path) {
   return files_.Read(dos_path);
 }
 
+// A file not there yet is made under its name in upper case, as DOS
+// writes names; one that is there keeps its own spelling.
+std::string DriveDisks::FolderName(const std::string& dos_path) {
+  if (files_.Exists(dos_path)) return dos_path;
+  const std::size_t cut = dos_path.find_last_of("\\/:");
+  const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+  return dos_path.substr(0, start) + UpperCase(dos_path.substr(start));
+}
+
 void DriveDisks::WriteFile(const std::string& dos_path, const std::string& bytes) {
   const DosPath path = SplitDosPath(dos_path);
   const DriveMapping drive = Mapping(path.letter);
@@ -469,20 +549,13 @@ void DriveDisks::WriteFile(const std::string& dos_path, const std::string& bytes
     WriteImageFile(path.letter, drive.device, path.rest, bytes);
     return;
   }
-  files_.Write(dos_path, bytes);
+  files_.ReplaceFile(FolderName(dos_path), bytes);
 }
 
 void DriveDisks::AppendFile(const std::string& dos_path, const std::string& bytes) {
-  const DosPath path = SplitDosPath(dos_path);
-  const DriveMapping drive = Mapping(path.letter);
-  if (drive.kind == DriveKind::kImage) {
-    // mtools writes whole files: what is there, then the new bytes.
-    const std::string before =
-        ImageHasFile(drive.device, path.rest) ? ReadImageFile(path.letter, drive.device, path.rest) : std::string();
-    WriteImageFile(path.letter, drive.device, path.rest, before + bytes);
-    return;
-  }
-  files_.Append(dos_path, bytes);
+  // The whole file is written anew, so that a failure leaves the old one.
+  const std::string before = FileExists(dos_path) ? ReadFile(dos_path) : std::string();
+  WriteFile(dos_path, before + bytes);
 }
 
 DriveReport DriveDisks::Format(char letter) {
@@ -492,8 +565,12 @@ DriveReport DriveDisks::Format(char letter) {
       return {-1, "Drive " + DriveText(letter) + " is not mapped."};
     case DriveKind::kImage:
       return FormatImage(letter, drive.device);
-    case DriveKind::kFolder:
+    case DriveKind::kFolder: {
+      // The device the format command gets is guarded as an image is.
+      const std::string refused = drive.device.empty() ? std::string() : NotAFloppy(letter, drive.device);
+      if (!refused.empty()) return {-1, refused};
       return FormatFolder(letter, drive);
+    }
   }
   return {-1, {}};
 }
@@ -502,17 +579,13 @@ DriveReport DriveDisks::CopyIn(const std::string& host_path, char letter) {
   const std::string name = UpperCase(LastPart(host_path));
   const std::string target = DriveText(letter) + "\\" + name;
   if (name.empty() || FileExists(target)) return {-1, target + " is there already; it was kept."};
-  const DriveMapping drive = Mapping(letter);
-  if (drive.kind == DriveKind::kImage) {
-    if (!ImageReadable(drive.device)) return {-1, "Drive " + DriveText(letter) + " is not ready."};
-    const RunOutput run = Mtools({"mcopy", "-D", "s", "-i", drive.device, host_path, ImageName(name)});
-    return {run.status, run.status == 0 ? std::string() : run.output};
-  }
+  std::string bytes;
   try {
-    files_.Write(target, files_.Read(host_path));
+    bytes = files_.Read(host_path);
   } catch (const DosError& e) {
     return {-1, e.what()};
   }
+  WriteFile(target, bytes);
   return {};
 }
 

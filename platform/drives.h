@@ -36,11 +36,14 @@ struct DriveMapping {
 int ReapStarted(pid_t pid, int report_fd);
 
 // An argument vector run with standard input from /dev/null and its output
-// (standard output and error together) caught. status is the exit status,
-// 128 + signal when killed, -1 when it could not be started.
+// caught. status is the exit status, 128 + signal when killed, -1 when it
+// could not be started. output is standard output, or standard error when
+// the run failed and said something there; errors is always standard error
+// (a tool may complain there and still end with 0).
 struct RunOutput {
   int status = -1;
   std::string output;
+  std::string errors;
 };
 RunOutput RunCaptured(const std::vector<std::string>& argv);
 
@@ -49,6 +52,10 @@ bool OnPath(const std::string& program);
 
 // Sizes in KB that mformat knows as floppy formats.
 bool FloppySize(long long kilobytes);
+
+// The refusal of a format for a disk (an image, a device) that is not the
+// size of a floppy; "" when it is one, or is not there yet.
+std::string NotAFloppy(char letter, const std::string& path);
 
 class DriveDisks : public Disks {
  public:
@@ -73,6 +80,8 @@ class DriveDisks : public Disks {
   virtual DriveReport FormatFolder(char letter, const DriveMapping& drive) = 0;
   // The boot sector of a folder drive that names no device.
   virtual std::vector<std::uint8_t> FolderBootSector(char letter);
+  // The DOS name a file on a folder drive is written under.
+  std::string FolderName(const std::string& dos_path);
 
   Files& files_;
 };

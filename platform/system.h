@@ -32,6 +32,10 @@ class Commands {
   // on the user's terminal and returns its exit status; -1 when it cannot
   // be started.
   virtual int Run(const std::vector<std::string>& argv) = 0;
+  // The same with the program's screen kept above the cursor's row: the
+  // command's dialogue starts at the cursor and scrolls from that row down,
+  // as a DOS command prints below what is on the screen.
+  virtual int RunAtCursor(const std::vector<std::string>& argv) { return Run(argv); }
 };
 
 // What a DOS command run on a drive (FORMAT, COPY) did: its exit status
@@ -69,16 +73,21 @@ class Disks {
   // drive or directory is there. A drive that is absent or not ready has
   // no files.
   virtual bool FileExists(const std::string& dos_path) = 0;
-  // Whole files; failures throw DosError (53 not found, 61 disk full, 71
-  // not ready, 57 device error ...). Write creates or truncates; Append
-  // creates a missing file.
+  // Whole files; failures throw DosError (53 not found, 61 disk full, 70
+  // write-protected, 71 not ready, 75 a directory or a read-only file, 57
+  // device error ...). Write and Append leave the old file whole or the new
+  // one whole, never a part: the bytes go under another name first and
+  // replace the file once they are all there. A new file gets its name in
+  // upper case, as DOS writes it; Append creates a missing file.
   virtual std::string ReadFile(const std::string& dos_path) = 0;
   virtual void WriteFile(const std::string& dos_path, const std::string& bytes) = 0;
   virtual void AppendFile(const std::string& dos_path, const std::string& bytes) = 0;
   // FORMAT X:/S.
   virtual DriveReport Format(char letter) = 0;
   // COPY FILE X:\ : the host file into the drive's root under its own name.
-  // A file of that name already there is kept (status -1).
+  // A file of that name already there is kept, and a missing source copies
+  // nothing (status -1). Writing it is WriteFile: a failure throws, and the
+  // copy is on the drive only once it is whole.
   virtual DriveReport CopyIn(const std::string& host_path, char letter) = 0;
   // The command interpreter COMSPEC names, "" when it is not set.
   virtual std::string Comspec() = 0;

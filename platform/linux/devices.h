@@ -95,6 +95,11 @@ class TerminalScreen : public Screen {
 
   // Leaves the terminal to a command and comes back at the next Present.
   void Suspend();
+  // Hands the rows from the cursor's row down to a command, the rows above
+  // staying as drawn; false when the screen is not on the terminal.
+  bool HandBelowCursor();
+  // Back from HandBelowCursor: everything is drawn anew at the next Present.
+  void TakeBack();
   // Leaves the terminal for good (the program ends).
   void Shutdown();
   // The background task has no terminal: nothing is shown any more.
@@ -128,6 +133,7 @@ class TerminalScreen : public Screen {
   bool full_ = true;
   int shown_border_ = -1;
   int shown_cursor_ = -2;  // -1 hidden, else row * 100 + column
+  std::string leave_;      // what leaves the program's screen
   int shown_shape_ = -1;
   std::array<bool, 200> pair_ready_{};
   void* screen_ = nullptr;  // SCREEN*
@@ -302,6 +308,7 @@ class LinuxCommands : public Commands {
  public:
   explicit LinuxCommands(TerminalScreen* screen) : screen_(screen) {}
   int Run(const std::vector<std::string>& argv) override;
+  int RunAtCursor(const std::vector<std::string>& argv) override;
 
  private:
   TerminalScreen* screen_;

@@ -179,10 +179,11 @@ void LinuxPrinter::CloseJob() {
 
 // ---- commands ---------------------------------------------------------------
 
-int LinuxCommands::Run(const std::vector<std::string>& argv) {
-  if (screen_ != nullptr) screen_->Suspend();
+namespace {
+
+// As system() does: Ctrl-C is the command's, not ours.
+int SpawnOnTerminal(const std::vector<std::string>& argv) {
   terminal::RestoreModes();  // the command gets the terminal as the shell had it
-  // As system() does: Ctrl-C is the command's, not ours.
   struct sigaction ignore {}, old_int {}, old_quit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -192,6 +193,20 @@ int LinuxCommands::Run(const std::vector<std::string>& argv) {
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   terminal::RawLost();
+  return status;
+}
+
+}  // namespace
+
+int LinuxCommands::Run(const std::vector<std::string>& argv) {
+  if (screen_ != nullptr) screen_->Suspend();
+  return SpawnOnTerminal(argv);
+}
+
+int LinuxCommands::RunAtCursor(const std::vector<std::string>& argv) {
+  if (screen_ == nullptr || !screen_->HandBelowCursor()) return Run(argv);
+  const int status = SpawnOnTerminal(argv);
+  screen_->TakeBack();
   return status;
 }
 
@@ -250,7 +265,7 @@ DriveReport LinuxDisks::FormatFolder(char letter, const drives::DriveMapping& dr
   // The command gets the drive's device, or its folder when it has none.
   std::vector<std::string> argv = SplitArguments(setting);
   argv.push_back(drive.device.empty() ? drive.folder : drive.device);
-  const int status = commands_ != nullptr ? commands_->Run(argv) : Spawn(argv, nullptr, false);
+  const int status = commands_ != nullptr ? commands_->RunAtCursor(argv) : Spawn(argv, nullptr, false);
   if (status == 0) return {};
   return {status, name + ": " + argv[0] +
                       (status < 0 ? " cannot be started." : " ended with exit status " + std::to_string(status) + ".")};

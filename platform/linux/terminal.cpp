@@ -219,7 +219,8 @@ bool TerminalScreen::Enter() {
   std::string leave = std::string(kMouseOff) + (cursor_shapes_ ? kShapeDefault : "") + "\x1b[?25h\x1b[0m";
   const char* rmcup = tigetstr(const_cast<char*>("rmcup"));
   if (rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1)) leave += rmcup;
-  terminal::SetLeaveSequence(leave.c_str());
+  leave_ = leave;
+  terminal::SetLeaveSequence(leave_.c_str());
   if (mouse_reporting_) WriteOut(kMouseOn);
   return true;
 }
@@ -416,6 +417,39 @@ void TerminalScreen::Suspend() {
   const bool was = active_;
   Leave();
   resume_ = was;
+}
+
+bool TerminalScreen::HandBelowCursor() {
+  Present();
+  if (!active_ || small_ || cursor_row < 1 || cursor_row > kRows) return false;
+  // A scrolling region from the cursor's row to the last: what the command
+  // prints scrolls there and the rows above stay.
+  char region[48];
+  std::snprintf(region, sizeof region, "\x1b[%d;%dr\x1b[%d;%dH", cursor_row, kRows, cursor_row,
+                cursor_column < 1 || cursor_column > kColumns ? 1 : cursor_column);
+  std::string out = "\x1b[0m";
+  if (mouse_reporting_) out += kMouseOff;
+  if (cursor_shapes_) out += kShapeDefault;
+  out += std::string(region) + "\x1b[?25h";
+  WriteOut(out);
+  terminal::SetLeaveSequence(("\x1b[r" + leave_).c_str());
+  return true;
+}
+
+void TerminalScreen::TakeBack() {
+  std::string out = "\x1b[r\x1b[0m";
+  if (mouse_reporting_) out += kMouseOn;
+  WriteOut(out);
+  terminal::SetLeaveSequence(leave_.c_str());
+  // Curses does not know what the command left on the terminal.
+  vid_attr(A_NORMAL, 0, nullptr);
+  reset_prog_mode();
+  terminal::RawLost();
+  terminal::EnsureRaw();
+  clearok(curscr, TRUE);
+  full_ = true;
+  shown_cursor_ = -2;
+  shown_shape_ = -1;
 }
 
 void TerminalScreen::Shutdown() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "diskprep/disk_ops.h"
@@ -86,9 +87,9 @@ TEST_F(LinuxDiskprep, CopyFileOntoAnImageOverwritesNothing) {
   ::setenv("TELVIGIL_DRIVE_C", dir_.c_str(), 1);
   host::LinuxDisks disks;
   ASSERT_EQ(disks.Format('A').status, 0);
-  // Three blocks and a part of one.
+  // More than the 8,096 bytes DOS moved in one block.
   std::string big;
-  for (std::size_t i = 0; i < 3 * kCopyBlock + 100; ++i) big += static_cast<char>('A' + i % 23);
+  for (std::size_t i = 0; i < 32000; ++i) big += static_cast<char>('A' + i % 23);
   std::ofstream(dir_ + "/BIG.SYS", std::ios::binary) << big;
   std::ofstream(dir_ + "/EMPTY.BAT", std::ios::binary);
   struct Case {
@@ -112,6 +113,79 @@ TEST_F(LinuxDiskprep, CopyFileOntoAnImageOverwritesNothing) {
   std::ofstream(dir_ + "/BIG.SYS", std::ios::binary | std::ios::trunc) << "changed";
   EXPECT_EQ(CopyFile(disks, "c:\\BIG.SYS", "a:"), kAlreadyThere);
   EXPECT_EQ(disks.ReadFile("a:\\BIG.SYS"), big);
+}
+
+// A disk that takes no write: DISKPREP shows the error line (Esc then ends
+// it with 1) instead of "done", and the start-up file stays as it was.
+TEST_F(LinuxDiskprep, AWriteProtectedDiskGivesTheErrorLine) {
+  std::ofstream(dir_ + "/AUTOEXEC.BAT", std::ios::binary) << "PATH C:\\DOS\r\n";
+  const std::string make = "cd '" + dir_ + "' && export MTOOLS_SKIP_CHECK=1 && mformat -C -f 160 -i boot.img :: &&"
+                           " mcopy -i boot.img AUTOEXEC.BAT ::/AUTOEXEC.BAT && mcopy -i boot.img AUTOEXEC.BAT"
+                           " ::/CONFIG.SYS && mcopy -i boot.img AUTOEXEC.BAT ::/COMMAND.COM";
+  // Stand-ins for a device whose writes are refused while the tool ends
+  // with 0 (as mtools does when it cannot flush its buffers).
+  const std::string complains = "#!/bin/sh\necho 'buffer_flush: write: Operation not permitted' >&2\nexit 0\n";
+  const std::string silent = "#!/bin/sh\nexit 0\n";
+  struct Case {
+    const char* name;
+    const char* device;  // "loop": a read-only loop device; "file": a read-only image file
+    const char* tool;    // a stand-in for this mtools program, or nullptr
+    const std::string* script;
+    const char* error;
+  } cases[] = {
+      {"read-only block device", "loop", nullptr, nullptr, "|error 70      eradr 7112"},
+      {"read-only image file", "file", nullptr, nullptr, "|error 70      eradr 7112"},
+      {"mcopy ends with 0 after a refused write", "", "mcopy", &complains, "|error 70      eradr 7112"},
+      {"mren ends with 0 after a refused write", "", "mren", &complains, "|error 70      eradr 7112"},
+      {"mren ends with 0 and says nothing", "", "mren", &silent, "|error 57      eradr 7112"},
+  };
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "/boot.img' '" + dir_ + "/bin' && " + make).c_str()), 0);
+    std::string drive = dir_ + "/boot.img";
+    struct Loop {
+      std::string device;
+      ~Loop() {
+        if (!device.empty()) {
+          EXPECT_EQ(std::system(("losetup -d " + device).c_str()), 0);
+        }
+      }
+    } loop;
+    if (std::string(c.device) == "loop") {
+      loop.device = Output("losetup -r -f --show '" + drive + "' 2>/dev/null");
+      while (!loop.device.empty() && loop.device.back() == '\n') loop.device.pop_back();
+      if (loop.device.empty()) {
+        std::cout << "no read-only loop device here (needs root and losetup): row not run\n";
+        continue;
+      }
+      drive = loop.device;
+    } else if (std::string(c.device) == "file") {
+      if (::geteuid() == 0) {
+        std::cout << "root writes to a read-only file: row not run\n";
+        continue;
+      }
+      ASSERT_EQ(::chmod(drive.c_str(), 0444), 0);
+    }
+    if (c.tool != nullptr) {
+      ASSERT_EQ(::mkdir((dir_ + "/bin").c_str(), 0755), 0);
+      const std::string tool = dir_ + "/bin/" + c.tool;
+      std::ofstream(tool) << *c.script;
+      ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+      ::setenv("PATH", (dir_ + "/bin:" + path).c_str(), 1);
+    }
+    ::setenv("TELVIGIL_DRIVE_A", drive.c_str(), 1);
+    ::setenv("TELVIGIL_DRIVE_C", dir_.c_str(), 1);
+    host::LinuxDisks disks;
+    sim::SimMachine sim("start 1996-07-04 14:00:00\nat +1 key C\nat +1 key C\nat +1 key N\nat +6 key ESC\n");
+    const Machine& s = sim.machine();
+    Machine m{s.clock, s.screen, s.keyboard, s.mouse, s.speaker, s.ports, s.files,
+              s.printer, s.commands, disks, s.resident, s.restart, s.events, s.journal};
+    EXPECT_EQ(sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunDiskprep(m, tail); }, ""), 1);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(sim.transcript().find(c.error), std::string::npos) << sim.transcript();
+    EXPECT_EQ(Output("MTOOLS_SKIP_CHECK=1 mtype -i '" + drive + "' ::/AUTOEXEC.BAT 2>/dev/null"), "PATH C:\\DOS\r\n");
+  }
 }
 
 TEST_F(LinuxDiskprep, AWholeRunMakesAFloppyImage) {

@@ -2,7 +2,10 @@
 # The real diskprep on a terminal in tmux, A: a floppy image that does not
 # exist yet: without A: it says how to map one and ends with 1; with it the
 # introduction is drawn, a click on Continue goes on, the keys make the disk,
-# and mdir/mtype find the start-up files and COMMAND.COM on the image.
+# and mdir/mtype find the start-up files and COMMAND.COM on the image. Then
+# A: a folder with a device, formatted by TELVIGIL_FORMAT: the command's
+# dialogue appears from row 9 below the "DOS Format" panel, and the files
+# land in the folder under upper-case names.
 # Without tmux or mtools the test is skipped (77).
 #   diskprep_tmux.sh DISKPREP
 set -u
@@ -45,4 +48,58 @@ capture | grep -qx 'SHELL-BEFORE-DISKPREP' || fail "the shell's screen did not c
 [ "$(mtype -i boot.img ::/AUTOEXEC.BAT | od -An -c | tr -s ' ')" = "$(printf 'PATH C:\\DOS\r\nC:\r\nTV\r\n' | od -An -c | tr -s ' ')" ] ||
   fail "AUTOEXEC.BAT on the image: $(mtype -i boot.img ::/AUTOEXEC.BAT | od -c)"
 [ "$(mtype -i boot.img ::/COMMAND.COM)" = 'stand-in interpreter' ] || fail "COMMAND.COM not copied from COMSPEC"
+
+mkdir floppy
+head -c 163840 /dev/zero >floppy.dev
+cat >format.sh <<'SCRIPT'
+#!/bin/sh
+printf 'Insert new diskette for drive A:\nand press ENTER when ready...'
+read -r answer
+echo "Formatting $1"
+echo 'Format complete.'
+SCRIPT
+chmod +x format.sh
+tmux send-keys -t "$session" "clear && TELVIGIL_DRIVE_A=$tmp/floppy,$tmp/floppy.dev TELVIGIL_FORMAT=$tmp/format.sh COMSPEC=$tmp/COMMAND.COM '$bin'; echo rc=\$?" Enter
+step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn (folder drive)"
+tmux send-keys -t "$session" c
+step 'A few times during operation of this program.' 10 "Continue did not go on (folder drive)"
+tmux send-keys -t "$session" c
+step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question (folder drive)"
+tmux send-keys -t "$session" a
+step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk (folder drive)"
+tmux send-keys -t "$session" c
+step 'and press ENTER when ready...' 10 "the format command's dialogue is not shown"
+capture | sed -n 1p | grep -qF 'Telvigil<tm>' || fail "no Telvigil<tm> on row 1 while the command runs"
+capture | sed -n 3p | grep -qF 'Please respond to prompts and answer' || fail "the panel's text is not on row 3"
+capture | sed -n 8p | grep -qF 'DOS Format' || fail "no DOS Format panel on row 8 while the command runs"
+capture | sed -n 9p | grep -qF 'Insert new diskette for drive A:' || fail "the command's dialogue does not start at row 9"
+tmux send-keys -t "$session" Enter
+step 'rc=' 20 "diskprep did not end after the folder's format"
+capture | grep -qx 'rc=0' || fail "exit code not 0 after the folder's format"
+[ "$(ls floppy | tr '\n' ' ')" = 'AUTOEXEC.BAT COMMAND.COM CONFIG.SYS ' ] || fail "files in the folder: $(ls floppy | tr '\n' ' ')"
+[ "$(od -An -c floppy/AUTOEXEC.BAT | tr -s ' ')" = "$(printf 'PATH C:\\DOS\r\nC:\r\nTV\r\n' | od -An -c | tr -s ' ')" ] ||
+  fail "AUTOEXEC.BAT in the folder: $(od -c floppy/AUTOEXEC.BAT)"
+
+# A format command that fails: its report waits for a key (read in raw mode
+# again after the command), and nothing is written to the folder.
+mkdir floppy2
+printf '#!/bin/sh\necho "mkfs: cannot open $1"\nexit 1\n' >fails.sh
+chmod +x fails.sh
+tmux send-keys -t "$session" "clear && TELVIGIL_DRIVE_A=$tmp/floppy2 TELVIGIL_FORMAT=$tmp/fails.sh COMSPEC=$tmp/COMMAND.COM '$bin'; echo rc=\$?" Enter
+step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn (failing format)"
+tmux send-keys -t "$session" c
+step 'A few times during operation of this program.' 10 "Continue did not go on (failing format)"
+tmux send-keys -t "$session" c
+step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question (failing format)"
+tmux send-keys -t "$session" a
+step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk (failing format)"
+tmux send-keys -t "$session" c
+step 'Press any key to continue . . .' 10 "no report of the failed format"
+# The report is longer than a row: broken at a blank, its rows read as one.
+capture | tr '\n' ' ' | grep -qF 'fails.sh ended with exit status 1. Nothing was written to drive A:.' ||
+  fail "the report does not give the command's exit status, unbroken words, and that nothing was written"
+tmux send-keys -t "$session" x
+step 'rc=' 10 "a key did not end diskprep after the failed format"
+capture | grep -qx 'rc=1' || fail "exit code not 1 after the failed format"
+[ -z "$(ls -A floppy2)" ] || fail "files written after the failed format: $(ls -A floppy2 | tr '\n' ' ')"
 exit $status

@@ -100,33 +100,48 @@ TEST_F(LinuxDrives, AnImageIsMadeFormattedAndItsFilesUsed) {
 
 TEST_F(LinuxDrives, FormatOnAFolderOrAnImageThatIsNoFloppy) {
   ASSERT_EQ(::mkdir((dir_ + "/floppy").c_str(), 0755), 0);
-  LinuxDisks disks;
-  MapA(dir_ + "/floppy");
-  DriveReport report = disks.Format('A');
-  EXPECT_EQ(report.status, -1);
-  EXPECT_NE(report.text.find("cannot be formatted from here"), std::string::npos) << report.text;
-  EXPECT_NE(report.text.find("TELVIGIL_FORMAT"), std::string::npos) << report.text;
-
-  // TELVIGIL_FORMAT gets the device, or the folder when there is none.
-  ::setenv("TELVIGIL_FORMAT", "touch", 1);
-  MapA(dir_ + "/floppy," + dir_ + "/device-formatted");
-  EXPECT_EQ(disks.Format('A').status, 0);
-  EXPECT_EQ(Size("device-formatted"), 0);
-  ::setenv("TELVIGIL_FORMAT", "false", 1);
-  report = disks.Format('A');
-  EXPECT_EQ(report.status, 1);
-  EXPECT_NE(report.text.find("false ended with exit status 1"), std::string::npos) << report.text;
-
-  // An image that is not the size of a floppy is left alone.
   std::ofstream(dir_ + "/disk.img") << std::string(3 * 1024 * 1024, 'x');
-  MapA(dir_ + "/disk.img");
-  report = disks.Format('A');
-  EXPECT_EQ(report.status, -1);
-  EXPECT_NE(report.text.find("not the size of a floppy"), std::string::npos) << report.text;
+  std::ofstream(dir_ + "/floppy.dev") << std::string(160 * 1024, '\0');
+  struct Case {
+    const char* name;
+    std::string drive;
+    const char* format;  // TELVIGIL_FORMAT, nullptr for unset
+    int status;
+    const char* said;    // in the report
+    bool ran;            // the command touched ran.mark
+  } cases[] = {
+      {"a folder without a command", dir_ + "/floppy", nullptr, -1, "cannot be formatted from here", false},
+      {"the command gets the device", dir_ + "/floppy," + dir_ + "/new.dev", "touch ran.mark", 0, "", true},
+      {"a floppy-sized device", dir_ + "/floppy," + dir_ + "/floppy.dev", "touch ran.mark", 0, "", true},
+      {"the command gets the folder", dir_ + "/floppy", "touch ran.mark", 0, "", true},
+      {"a failing command", dir_ + "/floppy", "false", 1, "false ended with exit status 1", false},
+      // Never a file system over a hard disk named by mistake.
+      {"a folder's device that is no floppy", dir_ + "/floppy," + dir_ + "/disk.img", "touch ran.mark", -1,
+       "not the size of a floppy", false},
+      {"an image that is no floppy", dir_ + "/disk.img", "touch ran.mark", -1, "not the size of a floppy", false},
+  };
+  LinuxDisks disks;
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((dir_ + "/ran.mark").c_str());
+    MapA(c.drive);
+    if (c.format == nullptr) {
+      ::unsetenv("TELVIGIL_FORMAT");
+    } else {
+      ::setenv("TELVIGIL_FORMAT", c.format, 1);
+    }
+    const DriveReport report = disks.Format('A');
+    EXPECT_EQ(report.status, c.status) << report.text;
+    EXPECT_NE(report.text.find(c.said), std::string::npos) << report.text;
+    EXPECT_EQ(Size("ran.mark") == 0, c.ran);
+  }
+  EXPECT_EQ(Size("new.dev"), 0);
   std::ifstream in(dir_ + "/disk.img", std::ios::binary);
   std::stringstream kept;
   kept << in.rdbuf();
   EXPECT_EQ(kept.str(), std::string(3 * 1024 * 1024, 'x'));
+  ASSERT_EQ(::chdir("/"), 0);
 }
 
 }  // namespace
