@@ -293,7 +293,7 @@ std::vector<std::string> SetupwzTextItems() {
       "The ring timing values in the configuration file are estimates.",
       "If Telvigil reports the wrong ring patterns, or the call log shows",
       "calls with the wrong cadence, time the real patterns of your line:",
-      "from Telvigil's Main Menu choose Configure, key [1], then (G) for the",
+      "from Telvigil's Main Menu choose Configure, key [C], then (G) for the",
       "normal pattern, or (H) when you live abroad and your line rings",
       "ring-ring-pause.",
       "",

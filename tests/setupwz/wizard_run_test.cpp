@@ -209,6 +209,10 @@ TEST_P(WizardRuns, WriteTheFilesTheAnswersGive) {
     at += static_cast<std::size_t>(r.lines);
   }
   EXPECT_EQ(note_lines.size(), at);
+  // The keys the notes name are those of TELVIG's menus: C for Configure on
+  // the main menu, then G (LL Ring Config) or H (SS Ring Config).
+  EXPECT_NE(notes->find("choose Configure, key [C], then (G) for the\r\n"), std::string::npos) << *notes;
+  EXPECT_NE(notes->find("normal pattern, or (H) when you live abroad"), std::string::npos) << *notes;
   EXPECT_EQ(test::FileNames(Path("")), (std::vector<std::string>{"NOTES.TV", "PRIVATE.CFG"}))
       << "nothing but the two files in the folder";
 }
