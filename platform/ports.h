@@ -17,6 +17,13 @@ struct ModemLines {
   bool unavailable = false;
   // The port's device cannot be opened (missing, not allowed): all off.
   bool cannot_open = false;
+  // The device has the lines, but its driver may not pass the ring
+  // indicator (cdc-acm USB modems, pseudo-terminals): a quiet ring line
+  // proves nothing there.
+  bool ring_unsure = false;
+  // The ring indicator has been seen active on the device (or its driver
+  // counted a ring).
+  bool ring_seen = false;
 };
 
 class Ports {
@@ -43,6 +50,9 @@ class Ports {
   // clock passes `deadline` (false); reads nothing. A deadline already past
   // only looks.
   virtual bool WaitText(int port, double deadline) = 0;
+  // The device behind the port, for messages ("/dev/ttyS0"; "" when there
+  // is none to name).
+  virtual std::string DeviceName(int /*port*/) { return {}; }
 };
 
 // "COM2:1200,n,8,1,DS,CS,CD" -> 2; 0 when the text names no COM port.

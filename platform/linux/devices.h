@@ -220,6 +220,7 @@ class LinuxPorts : public Ports {
   ModemLines Status(int port) override;
   double WaitRing(int port, bool active, double deadline) override;
   bool WaitText(int port, double deadline) override;
+  std::string DeviceName(int port) override;
 
   // The device a port uses ("" for a simulated line).
   std::string DeviceOf(int port) const;

@@ -62,8 +62,14 @@ TEST_F(LineSourcesTest, BothSourcesLogAndReportTheSameCalls) {
   EXPECT_EQ(LinesContaining(line.transcript, "COM1 > ATX4S0=0E0Q1").size(), 6u);
   EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
   EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > ATX4S0=0E0Q0").size(), 6u);
-  EXPECT_EQ(LinesContaining(reports.transcript, "NOTICE COM1: ring cadence from the modem's reports (AT+VDR=1,0)").size(), 1u);
-  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE").size(), 0u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "NOTICE COM1: ring source report (the device has no modem-status "
+                                                "lines; the modem accepted AT+VDR=1,0)")
+                .size(),
+            1u);
+  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE").size(), 1u);
+  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE COM1: ring source line (a serial port that passes the ring line)")
+                .size(),
+            1u);
 }
 
 TEST_F(LineSourcesTest, ASettingChoosesTheSource) {
