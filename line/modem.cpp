@@ -504,6 +504,7 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
     why = forced            ? "set by TELVIGIL_RING_SOURCE"
           : lines.ring_seen ? "the ring line has been seen ringing"
                             : "a serial port that passes the ring line";
+    if (lines.unavailable) why += ", but the device has no modem-status lines: no ring can be seen";
     // Nothing beyond the usual sequence is sent here: the reset's own
     // answers tell whether a modem is there.
     modem.no_modem = !modem.heard;
@@ -655,7 +656,8 @@ bool CheckDialTone(Machine& m, Modem& modem) {
   const double deadline = m.clock.Now() + 4.0;
   const bool found = CollectModemText(m, modem, "OK", deadline).find("OK") != std::string::npos;
   m.clock.Sleep(0.1);
-  SendCommand(m, modem, "ATE0Q1H");
+  // Result codes stay on where the rings come as results.
+  SendCommand(m, modem, EchoOffText(modem) + "H");
   m.clock.Sleep(0.1);
   DiscardModemInput(m, modem);
   return found;

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"PlainRing", {"multitech", "", ""}, RingSourceSetting::kRings, RingSource::kRings,
                    "COM1: ring source ring (set by TELVIGIL_RING_SOURCE; every call reads as LL)", ResetThen({"AT"})},
         ChoiceCase{"LineAsked", {"lucent", "none", ""}, RingSourceSetting::kLine, RingSource::kLine,
-                   "COM1: ring source line (set by TELVIGIL_RING_SOURCE)", kReset},
+                   "COM1: ring source line (set by TELVIGIL_RING_SOURCE, but the device has no modem-status "
+                   "lines: no ring can be seen)",
+                   kReset},
         // No modem: with the ring line only the reset's silence tells; the
         // other sources ask AT and nothing more.
         ChoiceCase{"NoModemRingLine", {"absent", "", ""}, RingSourceSetting::kAuto, RingSource::kLine,
