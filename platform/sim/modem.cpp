@@ -205,6 +205,7 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   caller_id_.clear();
   caller_id_due_ = kNever;
   call_active_ = true;
+  ring_kind_ = -1;  // the reminder burst is no distinctive ring
   if (forwarding_) {
     Log(what + " FORWARDED");
     bursts_.push_back({now_, now_ + kReminderBurst});
@@ -214,7 +215,6 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   }
   Log(what);
   static const char* const kKinds[] = {"LL", "SS", "SL"};
-  ring_kind_ = -1;
   for (int k = 0; k < 3; ++k) {
     if (event.text == kKinds[k]) ring_kind_ = k;
   }
