@@ -7,10 +7,11 @@
 // With an untrained home pattern the window is about a day; then a key
 // typed during the gap ends the call, so Alt-Q is not stuck behind it.
 //
-// The edges come from the modem's ring source: the ring-indicator line, or
-// the modem's cadence reports, whose edges carry their own times (a burst
-// start reported only with its end lies that burst's length back). What
-// follows the edges is the same for both. Caller-ID text that comes during
+// The edges come from the modem's ring source: the ring-indicator line, the
+// modem's cadence reports, whose edges carry their own times (a burst start
+// reported only with its end lies that burst's length back), or its RING
+// results, each a ring of bursts ahead of the clock. What follows the edges
+// is the same for all. Caller-ID text that comes during
 // the call is read only when the call ends (or is taken), so reading it
 // never shifts an edge.
 
@@ -56,7 +57,7 @@ struct BurstEnd {
 BurstEnd WaitBurstEnd(Machine& m, Modem& modem) {
   m.clock.Sleep(0.1);
   const double end = *NextRingEdge(m, modem, false, 1e18);
-  const double late = modem.ring_source == RingSource::kReports ? std::max(0.0, m.clock.Now() - end) : 0.0;
+  const double late = modem.ring_source != RingSource::kLine ? std::max(0.0, m.clock.Now() - end) : 0.0;
   return {end, late};
 }
 
@@ -103,6 +104,15 @@ int ClassifyRing(int* last_result, const RingTimingRows& table, int fallback, do
   return result;
 }
 
+RingTimingRows TrainedOrStandard(const RingTimingRows& rows) {
+  constexpr double kUntrained = 86399.0;
+  RingTimingRows result = rows;
+  for (std::size_t p = 0; p < result.size(); ++p) {
+    if (result[p][3] >= kUntrained - 0.5) result[p] = kStandardRings[p];
+  }
+  return result;
+}
+
 double EndOfCallWindow(const RingTimingRows& table, int home_pattern, double delay_adjust) {
   const int p = (home_pattern >= 1 && home_pattern <= 3) ? home_pattern : 1;
   return std::max(table[p - 1][1], table[p - 1][3]) + 0.5 + delay_adjust;
@@ -110,7 +120,17 @@ double EndOfCallWindow(const RingTimingRows& table, int home_pattern, double del
 
 CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup) {
   CallMeasurement call;
+  // A RING result says its pattern itself; the bursts it stands for are
+  // shaped after that pattern, so the classifier would only say it again
+  // (or, from an untrained table, say something else).
+  const bool told = modem.ring_source == RingSource::kDistinctive || modem.ring_source == RingSource::kRings;
+  const int told_pattern = modem.reports.pattern >= 1 && modem.reports.pattern <= 3 ? modem.reports.pattern : 1;
   const auto classify = [&](double r1, double p1, double r2) {
+    if (told) {
+      call.pattern = told_pattern;
+      if (setup.last_result != nullptr) *setup.last_result = told_pattern;
+      return;
+    }
     call.pattern = ClassifyRing(setup.last_result, setup.table, setup.fallback, r1, p1, r2);
   };
 

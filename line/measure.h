@@ -12,9 +12,6 @@
 
 namespace tv::line {
 
-// Per pattern LL, SS, SL: ring 1, pause 1, ring 2, pause 2 (seconds).
-using RingTimingRows = std::array<std::array<double, 4>, 3>;
-
 // "LL", "SS", "SL" for 1-3 ("  " for anything else).
 std::string PatternName(int pattern);
 
@@ -24,6 +21,11 @@ std::string PatternName(int pattern);
 // classified. Stores the result in *last_result.
 int ClassifyRing(int* last_result, const RingTimingRows& table, int fallback, double ring1,
                  double pause1, double ring2);
+
+// The rows with each untrained one (pause 2 at 86399) replaced by the
+// standard ring: a source that cannot time a test call (RING results)
+// still needs a shape for each ring and an end-of-call window.
+RingTimingRows TrainedOrStandard(const RingTimingRows& rows);
 
 // The larger pause of the home pattern + 0.5 s + DELAY ADJUST.
 double EndOfCallWindow(const RingTimingRows& table, int home_pattern, double delay_adjust);

@@ -10,11 +10,17 @@ namespace {
 
 // How often a lost port is tried again.
 constexpr double kReopenInterval = 2.0;
-// How long the modem has to accept the cadence-report command.
-constexpr double kReportAnswerWindow = 2.0;
 // Reported edges kept while nothing takes them.
 constexpr std::size_t kMaxEdges = 64;
 constexpr const char* kCadenceReportCommand = "AT+VDR=1,0";
+// Distinctive rings: Rockwell / Conexant (RING 1/2/3), USRobotics / 3Com /
+// TI (RING A/B/C); tried in this order.
+constexpr const char* kDistinctiveCommands[] = {"AT-SDR=7", "ATS41=1"};
+// Before a command whose answer decides something: the port quiet this
+// long counts as "earlier answers all in", but a chattering port is not
+// waited for longer than the most.
+constexpr double kQuietPeriod = 0.3;
+constexpr double kMostDrain = 3.0;
 
 std::string Trimmed(const std::string& s) {
   const std::size_t first = s.find_first_not_of(' ');
@@ -46,14 +52,47 @@ bool NumberField(const std::string& value) {
   });
 }
 
-void PushEdge(ModemReports& r, double time, bool active) {
+void PushEdge(ModemReports& r, double time, bool active, int pattern = 0) {
   // A wrong duration never puts an edge before the one reported last.
   if (!r.edges.empty()) time = std::max(time, r.edges.back().time);
   else if (r.active != active) time = std::max(time, r.edge_time);
   if (r.edges.size() >= kMaxEdges) r.edges.pop_front();
-  r.edges.push_back({time, active});
+  r.edges.push_back({time, active, pattern});
   r.reported_active = active;
 }
+
+// "RING" -> -1, "RING A" / "RING 1" -> 0 (B / 2 -> 1, C / 3 -> 2); nullopt
+// for any other line.
+std::optional<int> RingResult(const std::string& line) {
+  if (line.compare(0, 4, "RING") != 0) return std::nullopt;
+  const std::string rest = Trimmed(line.substr(4));
+  if (rest.empty()) return -1;
+  if (rest.size() != 1) return std::nullopt;
+  if (rest[0] >= 'A' && rest[0] <= 'C') return rest[0] - 'A';
+  if (rest[0] >= '1' && rest[0] <= '3') return rest[0] - '1';
+  return std::nullopt;
+}
+
+// One ring of the pattern from `time` on, its bursts and gaps as the
+// pattern's row has them (an SL ring's third burst as long as its first).
+// The edges lie ahead of the clock; they are taken as the clock reaches them.
+void PushRing(ModemReports& r, double time, int pattern) {
+  const auto& row = r.rings[static_cast<std::size_t>(pattern - 1)];
+  const double bursts[3] = {row[0], row[2], row[0]};
+  const double gaps[2] = {row[1], row[3]};
+  if (r.reported_active) PushEdge(r, time, false);
+  double t = time;
+  for (int b = 0; b < pattern; ++b) {
+    if (b > 0) t += std::max(gaps[b - 1], 0.0);
+    PushEdge(r, t, true, b == 0 ? pattern : 0);
+    t += std::max(bursts[b], 0.0);
+    PushEdge(r, t, false);
+  }
+}
+
+// What the port has, read (never blocks); a port that answered anything
+// has something behind it.
+std::string ReadText(Machine& m, Modem& modem);
 
 bool IsPortFailure(const DosError& e) {
   return e.number() == kDeviceIo || e.number() == kDeviceUnavailable;
@@ -87,6 +126,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       modem.open = true;
       // A modem that was away may have been reset: cadence reports again too.
       if (modem.ring_source == RingSource::kReports) m.ports.Write(modem.port, std::string(kCadenceReportCommand) + "\r");
+      if (!modem.distinctive_command.empty()) m.ports.Write(modem.port, modem.distinctive_command + "\r");
       m.ports.Write(modem.port, MonitorModeText(modem) + "\r");
       m.journal.Report(name + " recovered");
       if (modem.port_lost) modem.port_lost(false);
@@ -111,6 +151,26 @@ auto WithPort(Machine& m, Modem& modem, Operation operation) {
   }
 }
 
+std::string ReadText(Machine& m, Modem& modem) {
+  std::string text = WithPort(m, modem, [&] { return m.ports.ReadWaiting(modem.port); });
+  if (!text.empty()) modem.heard = true;
+  return text;
+}
+
+// A final result line: OK / 0, ERROR / 4 (leading DLE sequences of voice
+// mode and blanks aside); nullopt for any other line.
+std::optional<ModemAnswer> FinalResult(std::string line) {
+  while (line.size() >= 2 && line[0] == '\x10') line.erase(0, 2);
+  line = Trimmed(line);
+  if (line == "OK" || line == "0") return ModemAnswer::kOk;
+  if (line == "ERROR" || line == "4") return ModemAnswer::kError;
+  return std::nullopt;
+}
+
+bool Accepted(Machine& m, Modem& modem, const std::string& command) {
+  return AskModem(m, modem, command) == ModemAnswer::kOk;
+}
+
 }  // namespace
 
 std::optional<RingSourceSetting> ParseRingSourceSetting(const std::string& text) {
@@ -119,7 +179,54 @@ std::optional<RingSourceSetting> ParseRingSourceSetting(const std::string& text)
   if (word.empty() || word == "auto") return RingSourceSetting::kAuto;
   if (word == "line") return RingSourceSetting::kLine;
   if (word == "report" || word == "reports") return RingSourceSetting::kReports;
+  if (word == "distinctive") return RingSourceSetting::kDistinctive;
+  if (word == "ring" || word == "rings") return RingSourceSetting::kRings;
   return std::nullopt;
+}
+
+std::string RingSourceName(RingSource source) {
+  switch (source) {
+    case RingSource::kReports: return "report";
+    case RingSource::kDistinctive: return "distinctive";
+    case RingSource::kRings: return "ring";
+    case RingSource::kLine: break;
+  }
+  return "line";
+}
+
+std::optional<DistinctivePatterns> ParseDistinctivePatterns(const std::string& text) {
+  DistinctivePatterns patterns = kDefaultDistinctive;
+  std::string word;
+  std::size_t count = 0;
+  const auto take = [&]() {
+    if (count >= patterns.size()) return false;
+    for (int p = 1; p <= 3; ++p) {
+      static const char* const kNames[] = {"LL", "SS", "SL"};
+      if (word == kNames[p - 1]) {
+        patterns[count++] = p;
+        word.clear();
+        return true;
+      }
+    }
+    return false;
+  };
+  bool any = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') continue;
+    any = true;
+    if (c == ',') {
+      if (!take()) return std::nullopt;
+    } else {
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  if (!any) return patterns;
+  if (!take() || count != patterns.size()) return std::nullopt;
+  return patterns;
+}
+
+bool RingLineTrusted(const ModemLines& lines) {
+  return !lines.unavailable && !lines.cannot_open && (lines.ring_seen || !lines.ring_unsure);
 }
 
 std::string CallerIdText(const std::string& field) {
@@ -128,7 +235,7 @@ std::string CallerIdText(const std::string& field) {
   return field;
 }
 
-void ParseModemReportLine(ModemReports& r, const std::string& raw, double time, bool edges) {
+void ParseModemReportLine(ModemReports& r, const std::string& raw, double time) {
   const std::string line = Trimmed(raw);
   if (line.empty()) return;
   if (!Printable(line)) {
@@ -139,10 +246,20 @@ void ParseModemReportLine(ModemReports& r, const std::string& raw, double time, 
     }
     return;
   }
+  if (const std::optional<int> ring = RingResult(line)) {
+    // A plain RING is one ring of LL for both RING sources; with cadence
+    // reports it only repeats what DRON said.
+    if (r.source == RingSource::kRings) {
+      PushRing(r, time, 1);
+    } else if (r.source == RingSource::kDistinctive) {
+      PushRing(r, time, *ring < 0 ? 1 : r.distinctive[static_cast<std::size_t>(*ring)]);
+    }
+    return;
+  }
   for (const char* tag : {"DRON", "DROF"}) {
     const auto value = TagValue(line, tag);
     if (!value) continue;
-    if (!edges || value->empty() ||
+    if (r.source != RingSource::kReports || value->empty() ||
         !std::all_of(value->begin(), value->end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
         value->size() > 5) {
       return;
@@ -197,10 +314,10 @@ void ParseModemReportLine(ModemReports& r, const std::string& raw, double time, 
   r.in_packet = false;  // any other line ends the packet
 }
 
-void FeedModemText(ModemReports& r, const std::string& text, double time, bool edges) {
+void FeedModemText(ModemReports& r, const std::string& text, double time) {
   for (char c : text) {
     if (c == '\r' || c == '\n') {
-      if (!r.partial.empty()) ParseModemReportLine(r, r.partial, time, edges);
+      if (!r.partial.empty()) ParseModemReportLine(r, r.partial, time);
       r.partial.clear();
     } else if (r.partial.size() < 256) {
       r.partial += c;
@@ -280,20 +397,16 @@ void SendEmptyLine(Machine& m, Modem& modem) {
 }
 
 void DiscardModemInput(Machine& m, Modem& modem) {
-  std::string waiting = WithPort(m, modem, [&] { return m.ports.ReadWaiting(modem.port); });
+  std::string waiting = ReadText(m, modem);
   if (waiting.empty()) return;
   // Result text goes; a ring reported meanwhile is still a ring.
-  if (modem.ring_source == RingSource::kReports) {
-    FeedModemText(modem.reports, waiting, m.clock.Now(), true);
-  }
+  if (modem.ring_source != RingSource::kLine) FeedModemText(modem.reports, waiting, m.clock.Now());
   modem.text_buffer = std::move(waiting);
 }
 
 void ReadModemReports(Machine& m, Modem& modem) {
-  const std::string waiting = WithPort(m, modem, [&] { return m.ports.ReadWaiting(modem.port); });
-  if (!waiting.empty()) {
-    FeedModemText(modem.reports, waiting, m.clock.Now(), modem.ring_source == RingSource::kReports);
-  }
+  const std::string waiting = ReadText(m, modem);
+  if (!waiting.empty()) FeedModemText(modem.reports, waiting, m.clock.Now());
 }
 
 std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted,
@@ -302,7 +415,7 @@ std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted
   constexpr double kLook = 0.01;
   std::string collected;
   for (;;) {
-    collected += WithPort(m, modem, [&] { return m.ports.ReadWaiting(modem.port); });
+    collected += ReadText(m, modem);
     if (collected.find(wanted) != std::string::npos) return collected;
     const double now = m.clock.Now();
     if (now > deadline) return collected;
@@ -310,11 +423,61 @@ std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted
   }
 }
 
+ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window) {
+  const auto read = [&] {
+    std::string text = ReadText(m, modem);
+    // A ring or caller ID meanwhile is still one.
+    if (!text.empty() && modem.ring_source != RingSource::kLine) FeedModemText(modem.reports, text, m.clock.Now());
+    return text;
+  };
+  const auto wait_text = [&](double until) { WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, until); }); };
+  const double most = m.clock.Now() + kMostDrain;
+  double quiet_until = m.clock.Now() + kQuietPeriod;
+  for (;;) {
+    if (!read().empty()) quiet_until = m.clock.Now() + kQuietPeriod;
+    const double now = m.clock.Now();
+    if (now >= quiet_until || now >= most) break;
+    wait_text(std::min(quiet_until, most));
+  }
+  SendCommand(m, modem, command);
+  const double deadline = m.clock.Now() + window;
+  std::string partial;
+  for (;;) {
+    for (char c : read()) {
+      if (c != '\r' && c != '\n') {
+        if (partial.size() < 256) partial += c;
+        continue;
+      }
+      const std::optional<ModemAnswer> answer = FinalResult(partial);
+      partial.clear();
+      if (answer) return *answer;
+    }
+    if (m.clock.Now() >= deadline) return ModemAnswer::kNone;
+    wait_text(deadline);
+  }
+}
+
+std::string PortLabel(Machine& m, const Modem& modem) {
+  const std::string name = "COM" + std::to_string(modem.port);
+  const std::string device = m.ports.DeviceOf(modem.port);
+  return device.empty() ? name : name + " (" + device + ")";
+}
+
+std::string NoModemText(Machine& m, const Modem& modem) { return PortLabel(m, modem) + ": no modem answered"; }
+
+std::string InitTail(const std::string& init_string) {
+  if (init_string.size() >= 2 && std::toupper(static_cast<unsigned char>(init_string[0])) == 'A' &&
+      std::toupper(static_cast<unsigned char>(init_string[1])) == 'T') {
+    return init_string.substr(2);
+  }
+  return init_string;
+}
+
 void ResetModem(Machine& m, Modem& modem, const std::string& init_string) {
   m.clock.Sleep(2.0);
   SendCommand(m, modem, "ATZ");
   m.clock.Sleep(2.0);
-  SendCommand(m, modem, "AT" + init_string);
+  SendCommand(m, modem, "AT" + InitTail(init_string));
   DiscardModemInput(m, modem);
 }
 
@@ -328,33 +491,73 @@ void SetMonitorMode(Machine& m, Modem& modem) { SendCommand(m, modem, MonitorMod
 
 std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting) {
   modem.reports = {};
-  const std::string port = "COM" + std::to_string(modem.port);
-  if (setting == RingSourceSetting::kLine) {
-    modem.ring_source = RingSource::kLine;
-    return {};
+  modem.reports.distinctive = modem.distinctive;
+  modem.reports.rings = modem.rings;
+  modem.ring_source = RingSource::kLine;
+  modem.distinctive_command.clear();
+  modem.no_modem = false;
+  const ModemLines lines = WithPort(m, modem, [&] { return m.ports.Status(modem.port); });
+  RingSource source = RingSource::kLine;
+  std::string why;
+  const bool forced = setting != RingSourceSetting::kAuto;
+  if (setting == RingSourceSetting::kLine || (!forced && RingLineTrusted(lines))) {
+    why = forced            ? "set by TELVIGIL_RING_SOURCE"
+          : lines.ring_seen ? "the ring line has been seen ringing"
+                            : "a serial port that passes the ring line";
+    if (lines.unavailable) why += ", but the device has no modem-status lines: no ring can be seen";
+    // Nothing beyond the usual sequence is sent here: the reset's own
+    // answers tell whether a modem is there.
+    modem.no_modem = !modem.heard;
+  } else {
+    why = forced              ? "set by TELVIGIL_RING_SOURCE"
+          : lines.unavailable ? "the device has no modem-status lines"
+                              : "the device's ring line cannot be trusted (a USB modem or a pseudo-terminal)";
+    modem.no_modem = AskModem(m, modem, "AT") == ModemAnswer::kNone;
+    const auto distinctive = [&] {
+      for (const char* command : kDistinctiveCommands) {
+        if (Accepted(m, modem, command)) {
+          modem.distinctive_command = command;
+          return true;
+        }
+      }
+      return false;
+    };
+    if (modem.no_modem) {
+      if (forced) source = setting == RingSourceSetting::kReports ? RingSource::kReports
+                         : setting == RingSourceSetting::kDistinctive ? RingSource::kDistinctive
+                                                                      : RingSource::kRings;
+      why += forced ? ", but no modem answered" : "; no modem answered, so the ring line is all there is";
+    } else if (setting == RingSourceSetting::kReports) {
+      source = RingSource::kReports;
+      why += Accepted(m, modem, kCadenceReportCommand)
+                 ? std::string("; the modem accepted ") + kCadenceReportCommand
+                 : std::string(", but the modem did not accept ") + kCadenceReportCommand + ": no ring can be seen";
+    } else if (setting == RingSourceSetting::kDistinctive) {
+      source = RingSource::kDistinctive;
+      why += distinctive() ? "; the modem accepted " + modem.distinctive_command
+                           : ", but the modem accepted neither AT-SDR=7 nor ATS41=1: every call reads as LL";
+    } else if (setting == RingSourceSetting::kRings) {
+      source = RingSource::kRings;
+      why += "; every call reads as LL";
+    } else if (Accepted(m, modem, kCadenceReportCommand)) {
+      source = RingSource::kReports;
+      why += std::string("; the modem accepted ") + kCadenceReportCommand;
+    } else if (distinctive()) {
+      source = RingSource::kDistinctive;
+      why += std::string("; the modem did not accept ") + kCadenceReportCommand + " but accepted " +
+             modem.distinctive_command;
+    } else {
+      source = RingSource::kRings;
+      why += std::string("; the modem accepted neither ") + kCadenceReportCommand +
+             ", AT-SDR=7 nor ATS41=1: plain RING, every call read as LL";
+    }
   }
-  const bool no_lines = WithPort(m, modem, [&] { return m.ports.Status(modem.port).unavailable; });
-  if (setting == RingSourceSetting::kAuto && !no_lines) {
-    modem.ring_source = RingSource::kLine;
-    return {};
-  }
-  DiscardModemInput(m, modem);
-  SendCommand(m, modem, kCadenceReportCommand);
-  const std::string answer =
-      CollectModemText(m, modem, "OK", m.clock.Now() + kReportAnswerWindow);
-  const bool accepted = answer.find("OK") != std::string::npos;
-  if (!accepted && setting == RingSourceSetting::kAuto) {
-    modem.ring_source = RingSource::kLine;
-    return port + " has no modem-status lines and its modem did not accept " + kCadenceReportCommand +
-           ": no ring can be seen there";
-  }
-  modem.ring_source = RingSource::kReports;
-  modem.keep_results = true;
-  if (!accepted) {
-    return port + ": ring cadence from the modem's reports, but the modem did not accept " +
-           kCadenceReportCommand;
-  }
-  return port + ": ring cadence from the modem's reports (" + kCadenceReportCommand + ")";
+  modem.ring_source = source;
+  modem.reports.source = source;
+  if (source != RingSource::kLine) modem.keep_results = true;
+  modem.ring_source_reason = why;
+  modem.ring_source_text = PortLabel(m, modem) + ": ring source " + RingSourceName(source) + " (" + why + ")";
+  return modem.ring_source_text;
 }
 
 namespace {
@@ -362,6 +565,7 @@ namespace {
 void TakeEdge(ModemReports& r) {
   r.active = r.edges.front().active;
   r.edge_time = r.edges.front().time;
+  if (r.edges.front().pattern != 0) r.pattern = r.edges.front().pattern;
   r.edges.pop_front();
 }
 
@@ -373,6 +577,8 @@ std::optional<double> ReportedEdge(Machine& m, Modem& modem, bool active, double
     if (r.active == active) return r.edge_time;
     while (!r.edges.empty()) {
       if (r.edges.front().active == active && r.edges.front().time > deadline) return std::nullopt;
+      // A ring made of a RING result lies ahead: each edge at its time.
+      if (r.edges.front().time > m.clock.Now()) break;
       TakeEdge(r);
       if (r.active == active) return r.edge_time;
     }
@@ -380,6 +586,10 @@ std::optional<double> ReportedEdge(Machine& m, Modem& modem, bool active, double
     if (now >= deadline) return std::nullopt;
     // In slices, so that a stop request is seen while the modem is silent.
     const double until = std::min(deadline, now + 1.0);
+    if (!r.edges.empty()) {
+      m.clock.Sleep(std::min(until, r.edges.front().time) - now);
+      continue;
+    }
     WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, until); });
   }
 }
@@ -387,20 +597,20 @@ std::optional<double> ReportedEdge(Machine& m, Modem& modem, bool active, double
 }  // namespace
 
 bool RingLineActive(Machine& m, Modem& modem) {
-  if (modem.ring_source == RingSource::kReports) {
+  if (modem.ring_source != RingSource::kLine) {
     ModemReports& r = modem.reports;
     ReadModemReports(m, modem);
     // An edge to the state already taken changes nothing (a burst whose
-    // start was dropped as too old); a burst start is taken here.
+    // start was dropped as too old); a burst start is taken here once due.
     while (!r.edges.empty() && r.edges.front().active == r.active) r.edges.pop_front();
-    if (!r.active && !r.edges.empty()) TakeEdge(r);
+    if (!r.active && !r.edges.empty() && r.edges.front().time <= m.clock.Now()) TakeEdge(r);
     return r.active;
   }
   return WithPort(m, modem, [&] { return m.ports.Status(modem.port).ring; });
 }
 
 void WaitInputOrRing(Machine& m, Modem& modem, double deadline) {
-  if (modem.ring_source == RingSource::kReports) {
+  if (modem.ring_source != RingSource::kLine) {
     m.events.WaitInputOrText(deadline, modem.port);
   } else {
     m.events.WaitInput(deadline, modem.port);
@@ -408,19 +618,19 @@ void WaitInputOrRing(Machine& m, Modem& modem, double deadline) {
 }
 
 double RingStartTime(Machine& m, Modem& modem) {
-  if (modem.ring_source == RingSource::kReports && modem.reports.active) return modem.reports.edge_time;
+  if (modem.ring_source != RingSource::kLine && modem.reports.active) return modem.reports.edge_time;
   return m.clock.Now();
 }
 
 std::optional<double> NextRingEdge(Machine& m, Modem& modem, bool active, double deadline) {
-  if (modem.ring_source == RingSource::kReports) return ReportedEdge(m, modem, active, deadline);
+  if (modem.ring_source != RingSource::kLine) return ReportedEdge(m, modem, active, deadline);
   const double at = WaitRingLine(m, modem, active, deadline);
   if (RingLineActive(m, modem) == active) return at;
   return std::nullopt;
 }
 
 double WaitRingLine(Machine& m, Modem& modem, bool active, double deadline) {
-  if (modem.ring_source == RingSource::kReports) {
+  if (modem.ring_source != RingSource::kLine) {
     const std::optional<double> edge = ReportedEdge(m, modem, active, deadline);
     return edge ? *edge : m.clock.Now();
   }
@@ -446,7 +656,8 @@ bool CheckDialTone(Machine& m, Modem& modem) {
   const double deadline = m.clock.Now() + 4.0;
   const bool found = CollectModemText(m, modem, "OK", deadline).find("OK") != std::string::npos;
   m.clock.Sleep(0.1);
-  SendCommand(m, modem, "ATE0Q1H");
+  // Result codes stay on where the rings come as results.
+  SendCommand(m, modem, EchoOffText(modem) + "H");
   m.clock.Sleep(0.1);
   DiscardModemInput(m, modem);
   return found;

@@ -9,6 +9,7 @@
 // 2 s until it answers again; meanwhile a stop request or Alt-Q / Alt-M
 // ends monitoring (LeaveMonitoring), and port_lost keeps the screen told.
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -18,19 +19,49 @@
 
 namespace tv::line {
 
-// Where the burst and pause edges of a ringing call come from: the
-// ring-indicator line, or the modem's own cadence reports ("AT+VDR=1,0":
-// a DROF=n line when a burst starts, after n tenths of silence, and a
-// DRON=n line when it ends, after n tenths of ringing).
-enum class RingSource { kLine, kReports };
+// Per pattern LL, SS, SL: ring 1, pause 1, ring 2, pause 2 (seconds).
+using RingTimingRows = std::array<std::array<double, 4>, 3>;
+// One ring of each pattern as the exchanges ring them (the simulated
+// line's cadences): LL 2 on 4 off, SS 0.8 0.4 0.8 4, SL 0.4 0.2 0.8 0.2.
+inline constexpr RingTimingRows kStandardRings{{{2.0, 4.0, 2.0, 4.0}, {0.8, 0.4, 0.8, 4.0}, {0.4, 0.2, 0.8, 0.2}}};
 
-// How the source is chosen (TELVIGIL_RING_SOURCE): kAuto takes the reports
-// when the device has no modem-status lines and the modem accepts the
-// command, the ring line otherwise.
-enum class RingSourceSetting { kAuto, kLine, kReports };
+// Where the burst and pause edges of a ringing call come from:
+// - kLine: the ring-indicator line;
+// - kReports: the modem's cadence reports ("AT+VDR=1,0": a DROF=n line
+//   when a burst starts, after n tenths of silence, and a DRON=n line when
+//   it ends, after n tenths of ringing);
+// - kDistinctive: the modem's distinctive-ring results, RING A/B/C (after
+//   "ATS41=1") or RING 1/2/3 (after "AT-SDR=7"), each one ring of the
+//   pattern it stands for;
+// - kRings: plain RING results, each one ring of LL.
+// A RING result gives the bursts of one ring of its pattern, shaped as the
+// pattern's row says (ModemReports::rings), so that what follows the edges
+// is the same for every source.
+enum class RingSource { kLine, kReports, kDistinctive, kRings };
 
-// "auto", "line", "report" (any case; "" is auto); nullopt for anything else.
+// How the source is chosen (TELVIGIL_RING_SOURCE). kAuto takes the ring
+// line where it can be trusted (RingLineTrusted); otherwise it asks the
+// modem for reports, then distinctive rings, then plain RING.
+enum class RingSourceSetting { kAuto, kLine, kReports, kDistinctive, kRings };
+
+// "auto", "line", "report", "distinctive", "ring" (any case; "" is auto);
+// nullopt for anything else.
 std::optional<RingSourceSetting> ParseRingSourceSetting(const std::string& text);
+// The word of a source: "line", "report", "distinctive", "ring".
+std::string RingSourceName(RingSource source);
+
+// The patterns (1 LL, 2 SS, 3 SL) of the modem's distinctive rings A/1,
+// B/2, C/3.
+using DistinctivePatterns = std::array<int, 3>;
+inline constexpr DistinctivePatterns kDefaultDistinctive{1, 2, 3};
+// TELVIGIL_DISTINCTIVE: "LL,SS,SL" in the order A/1, B/2, C/3 (any case,
+// blanks allowed; "" is the default); nullopt for anything else.
+std::optional<DistinctivePatterns> ParseDistinctivePatterns(const std::string& text);
+
+// The ring line can be trusted: the device has modem-status lines, and RI
+// has been seen on it or its driver passes RI (a real UART, a USB-serial
+// adapter; not cdc-acm, not a pseudo-terminal).
+bool RingLineTrusted(const ModemLines& lines);
 
 // A caller-ID packet as a modem presents it formatted (DATE = , TIME = ,
 // NMBR = , NAME = lines after the first ring).
@@ -49,7 +80,14 @@ struct ModemReports {
   struct Edge {
     double time;
     bool active;
+    int pattern = 0;  // the pattern of a RING result whose ring starts here
   };
+  // Which lines become edges (kLine: none).
+  RingSource source = RingSource::kLine;
+  // What a RING result stands for (kDistinctive, kRings).
+  DistinctivePatterns distinctive = kDefaultDistinctive;
+  RingTimingRows rings = kStandardRings;
+  int pattern = 0;                 // of the last RING-made ring taken
   std::string partial;             // a line not ended yet
   std::deque<Edge> edges;          // reported edges not taken yet
   bool reported_active = false;    // after the last reported edge
@@ -63,12 +101,13 @@ struct ModemReports {
 };
 
 // One line of modem text (without its line end) that came at `time`.
-// Cadence reports become edges only when `edges` is true; caller-ID lines
-// are always taken. A line with bytes outside printable ASCII inside a
-// packet spoils the packet: no caller ID rather than a wrong one.
-void ParseModemReportLine(ModemReports& reports, const std::string& line, double time, bool edges);
+// The lines of reports.source become edges (DRON/DROF, or RING results);
+// caller-ID lines are always taken. A line with bytes outside printable
+// ASCII inside a packet spoils the packet: no caller ID rather than a
+// wrong one.
+void ParseModemReportLine(ModemReports& reports, const std::string& line, double time);
 // Feeds text, cut into lines at CR or LF.
-void FeedModemText(ModemReports& reports, const std::string& text, double time, bool edges);
+void FeedModemText(ModemReports& reports, const std::string& text, double time);
 // The caller ID that came at or after `since`, taken (it is cleared).
 CallerId TakeCallerId(ModemReports& reports, double since);
 
@@ -78,10 +117,23 @@ struct Modem {
   bool open = false;
   std::string text_buffer;  // what DiscardModemInput read; never interpreted
   RingSource ring_source = RingSource::kLine;
+  // Why that source (said with it), and the sentence ChooseRingSource told.
+  std::string ring_source_reason;
+  std::string ring_source_text;
   // Result codes stay on between commands (Q0 instead of Q1), so that
-  // cadence reports and caller ID reach TELVIG: most modems send neither in
-  // quiet mode.
+  // cadence reports, RING results and caller ID reach TELVIG: most modems
+  // send none of them in quiet mode.
   bool keep_results = false;
+  // What RING results stand for, handed to reports by ChooseRingSource.
+  DistinctivePatterns distinctive = kDefaultDistinctive;
+  RingTimingRows rings = kStandardRings;
+  // The command the modem accepted for distinctive rings ("" none), sent
+  // again after a lost port comes back, with the reports command.
+  std::string distinctive_command;
+  // Any text came from the port since it was opened.
+  bool heard = false;
+  // Nothing answered on the port as monitoring started.
+  bool no_modem = false;
   ModemReports reports;
   // Called with true before each reopen attempt of a port that failed
   // mid-run, and with false once it answers again.
@@ -130,16 +182,37 @@ void DiscardModemInput(Machine& m, Modem& modem);
 // Gathers modem text until it holds `wanted` or the clock passes `deadline`
 // (continuing seconds).
 std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted, double deadline);
+
+// A command's own final result.
+enum class ModemAnswer { kOk, kError, kNone };
+// Asks the modem and waits for the answer to that command: first lets
+// earlier answers arrive and drains them (until the port has been quiet a
+// moment), then sends the command and reads whole lines until its final
+// result (OK or ERROR, also as the digits 0 and 4) or the window passes.
+// Echo, blank lines and other text are passed over.
+ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window = 2.0);
+// "COM1 (/dev/ttyS0)", or "COM1" when the machine names no device.
+std::string PortLabel(Machine& m, const Modem& modem);
+// MODEM INIT STRING as it goes after "AT": a leading "AT" (any case) that
+// the user wrote as the manuals do is dropped, so that "AT+VCID=1" is not
+// sent as the answer command "ATAT+VCID=1".
+std::string InitTail(const std::string& init_string);
 void ResetModem(Machine& m, Modem& modem, const std::string& init_string);
 void SetMonitorMode(Machine& m, Modem& modem);
 // "ATX4S0=0E0Q1", or with Q0 when result codes stay on.
 std::string MonitorModeText(const Modem& modem);
 // "ATE0Q1", or "ATE0Q0" when result codes stay on.
 std::string EchoOffText(const Modem& modem);
-// Right after ResetModem: chooses the ring source, asks the modem for
-// cadence reports when they are used, and returns a line that tells the
-// user which source is in use ("" for the ring line chosen as usual).
+// Right after ResetModem: chooses the ring source and switches the
+// modem's reports or distinctive rings on when one is used. Returns the
+// line that tells the user which source is in use and why, e.g.
+// "COM1 (/dev/ttyACM0): ring source report (...)" (also in
+// modem.ring_source_text; the reason alone in modem.ring_source_reason).
+// With the ring line nothing is sent beyond the usual sequence: whether a
+// modem is there is told by what answered the reset. Sets modem.no_modem.
 std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting);
+// "COM1 (/dev/ttyS0): no modem answered".
+std::string NoModemText(Machine& m, const Modem& modem);
 // Reads the modem's waiting text into modem.reports (never blocks).
 void ReadModemReports(Machine& m, Modem& modem);
 

@@ -17,6 +17,13 @@ struct ModemLines {
   bool unavailable = false;
   // The port's device cannot be opened (missing, not allowed): all off.
   bool cannot_open = false;
+  // The device has the lines, but its driver may not pass the ring
+  // indicator (cdc-acm USB modems, pseudo-terminals): a quiet ring line
+  // proves nothing there.
+  bool ring_unsure = false;
+  // The ring indicator has been seen active on the device (or its driver
+  // counted a ring).
+  bool ring_seen = false;
 };
 
 class Ports {

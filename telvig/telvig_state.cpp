@@ -30,7 +30,15 @@ LineSettings ReadLineSettings(const std::function<const char*(const char*)>& loo
   if (const auto parsed = line::ParseRingSourceSetting(source)) {
     settings.ring_source = *parsed;
   } else {
-    problems.push_back("TELVIGIL_RING_SOURCE=" + source + ": expected auto, line or report; auto is used");
+    problems.push_back("TELVIGIL_RING_SOURCE=" + source +
+                       ": expected auto, line, report, distinctive or ring; auto is used");
+  }
+  const std::string distinctive = value("TELVIGIL_DISTINCTIVE");
+  if (const auto parsed = line::ParseDistinctivePatterns(distinctive)) {
+    settings.distinctive = *parsed;
+  } else {
+    problems.push_back("TELVIGIL_DISTINCTIVE=" + distinctive +
+                       ": expected three of LL, SS, SL for A/1, B/2, C/3, e.g. LL,SS,SL; LL,SS,SL is used");
   }
   std::string caller_id;
   for (char c : value("TELVIGIL_CALLER_ID")) caller_id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -57,6 +57,7 @@ struct AutoAbortFlags {
 // change nothing.
 struct LineSettings {
   line::RingSourceSetting ring_source = line::RingSourceSetting::kAuto;  // TELVIGIL_RING_SOURCE
+  line::DistinctivePatterns distinctive = line::kDefaultDistinctive;      // TELVIGIL_DISTINCTIVE
   // TELVIGIL_CALLER_ID=on or log: result codes stay on while monitoring, so
   // that the modem's caller-ID lines come through; log: the call log gets
   // the caller ID after the line's usual text.

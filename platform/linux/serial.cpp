@@ -27,6 +27,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,17 @@
 
 namespace tv::host {
 namespace {
+
+// Drivers whose ring indicator cannot be trusted: cdc-acm (major 166)
+// reports RI as a fleeting event or not at all, a pseudo-terminal (the
+// ptmx side 5:2, slaves 136-143) has none of its own.
+bool RingLineUnsure(const std::string& device) {
+  struct stat st {};
+  if (device.empty() || ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major_number = major(st.st_rdev);
+  return major_number == 166 || (major_number >= 136 && major_number <= 143) ||
+         (major_number == 5 && minor(st.st_rdev) == 2);
+}
 
 enum Place : int {
   kPlaceOpen = 9201,
@@ -160,6 +172,7 @@ struct LinuxPorts::Port {
   bool icount = true;  // TIOCGICOUNT works
   bool have_count = false;
   int last_rng = 0;
+  bool ring_seen = false;  // RI was active at some look
   bool lost = false;      // open, but the device went away or stuck
   std::string lock_path;  // the lock file this program made, "" for none
   long held_by = 0;       // the process that held the port at the last try
@@ -421,6 +434,7 @@ bool LinuxPorts::ReadLines(Port& p, ModemLines& lines) {
   if (::ioctl(fd, TIOCMGET, &bits) == 0) {
     lines.ring = (bits & TIOCM_RI) != 0;
     lines.carrier = (bits & TIOCM_CD) != 0;
+    if (lines.ring) p.ring_seen = true;
     return true;
   }
   const int err = errno;
@@ -442,8 +456,11 @@ ModemLines LinuxPorts::Status(int port) {
   ModemLines lines;
   ReadLines(*p, lines);
   lines.unavailable = p->no_status_lines;
+  lines.ring_unsure = RingLineUnsure(p->device);
+  lines.ring_seen = p->ring_seen || (p->have_count && p->last_rng > 0);
   return lines;
 }
+
 
 bool LinuxPorts::WaitText(int port, double deadline) {
   Port* p = Find(port);

@@ -38,6 +38,30 @@ std::string TwoDigits(int n) {
 
 std::string Printable(const std::string& s) { return Cp437ToUtf8(s); }
 
+// What a chipset family accepts and how soon it answers, after the
+// manuals: Conexant / Rockwell and USRobotics take cadence reports only in
+// voice mode; distinctive rings are -SDR on Conexant, S41 on USRobotics.
+struct Traits {
+  bool reports_in_data_mode;
+  bool sdr;        // -SDR=n: RING 1/2/3
+  bool s41;        // S41=1: RING A/B/C
+  bool hash_cid;   // #CID (besides +VCID)
+  double answer;   // a result after its command
+  double reset;    // the result of ATZ
+  double ring;     // a plain RING after the burst starts (a distinctive one after the ring)
+};
+
+Traits TraitsOf(ModemFamily family) {
+  switch (family) {
+    case ModemFamily::kConexant: return {false, true, false, false, 0.03, 0.6, 0.12};
+    case ModemFamily::kUsRobotics: return {false, false, true, true, 0.08, 1.2, 0.2};
+    case ModemFamily::kLucent: return {true, false, false, false, 0.05, 0.8, 0.15};
+    case ModemFamily::kMultiTech: return {true, false, false, false, 0.1, 1.5, 0.1};
+    case ModemFamily::kIdeal: break;
+  }
+  return {true, false, false, true, kResultDelay, kResultDelay, 0};
+}
+
 }  // namespace
 
 std::string SentLines::Add(char c, int port) {
@@ -73,6 +97,9 @@ void ModemLine::ResetSettings() {
   cadence_reports_ = false;
   ring_after_report_ = 0;
   caller_id_on_ = false;
+  voice_ = false;
+  distinctive_mask_ = 0;
+  distinctive_letters_ = false;
 }
 
 void ModemLine::Log(const std::string& text) {
@@ -178,6 +205,7 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   caller_id_.clear();
   caller_id_due_ = kNever;
   call_active_ = true;
+  ring_kind_ = -1;  // the reminder burst is no distinctive ring
   if (forwarding_) {
     Log(what + " FORWARDED");
     bursts_.push_back({now_, now_ + kReminderBurst});
@@ -186,6 +214,10 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
     return;
   }
   Log(what);
+  static const char* const kKinds[] = {"LL", "SS", "SL"};
+  for (int k = 0; k < 3; ++k) {
+    if (event.text == kKinds[k]) ring_kind_ = k;
+  }
   double t = now_;
   for (int ring = 0; ring < event.count; ++ring) {
     for (std::size_t i = 0; i + 1 < event.pattern.size(); i += 2) {
@@ -253,9 +285,23 @@ void ModemLine::BurstStarts() {
     return;
   }
   // A new ring of the call: the modem reports it and may answer by itself.
-  Result("RING", 2, 0);
+  RingResult(index);
   const int rings = static_cast<int>(index / bursts_per_ring_) + 1;
   if (s_[0] > 0 && rings >= s_[0] && phase_ == Phase::kCommand) StartAnswer();
+}
+
+// Plain RING as the burst starts; a distinctive ring once the modem has
+// heard the whole ring, as RING 1/2/3 or RING A/B/C.
+void ModemLine::RingResult(std::size_t index) {
+  const Traits traits = TraitsOf(chipset_.family);
+  const bool told = ring_kind_ >= 0 && (distinctive_letters_ || (distinctive_mask_ & (1 << ring_kind_)) != 0);
+  if (!told) {
+    Result("RING", 2, traits.ring);
+    return;
+  }
+  const std::size_t last = std::min(index + bursts_per_ring_, bursts_.size()) - 1;
+  const char name = static_cast<char>((distinctive_letters_ ? 'A' : '1') + ring_kind_);
+  Result(std::string("RING ") + name, 2, bursts_[last].second - now_ + traits.ring);
 }
 
 void ModemLine::PhaseTimer() {
@@ -358,6 +404,8 @@ void ModemLine::Execute(const std::string& raw) {
     }
     return value;
   };
+  const Traits traits = TraitsOf(chipset_.family);
+  bool reset = false;
   bool error = false;
   bool answer = false;
   bool dial = false;
@@ -373,6 +421,7 @@ void ModemLine::Execute(const std::string& raw) {
         number(pos, 0);
         Hangup();
         ResetSettings();
+        reset = true;
         break;
       case 'E': echo_ = number(pos, 0) != 0; break;
       case 'Q': quiet_ = number(pos, 0) == 1; break;
@@ -389,7 +438,10 @@ void ModemLine::Execute(const std::string& raw) {
         break;
       case 'S': {
         const int reg = number(pos, -1);
-        if (reg < 0 || reg >= static_cast<int>(s_.size())) {
+        if (reg == 41 && traits.s41 && pos < line.size() && line[pos] == '=') {
+          ++pos;
+          distinctive_letters_ = number(pos, 0) == 1;
+        } else if (reg < 0 || reg >= static_cast<int>(s_.size())) {
           error = true;
         } else if (pos < line.size() && line[pos] == '=') {
           ++pos;
@@ -420,6 +472,9 @@ void ModemLine::Execute(const std::string& raw) {
       case '#':
         if (!Extended(line, pos)) error = true;
         break;
+      case '-':
+        if (!Dashed(line, pos)) error = true;
+        break;
       case '&':
       case '\\':
       case '%':
@@ -429,15 +484,16 @@ void ModemLine::Execute(const std::string& raw) {
       default: error = true; break;
     }
   }
+  const double delay = reset ? traits.reset : traits.answer;
   if (error) {
-    Result("ERROR", 4, kResultDelay);
+    Result("ERROR", 4, delay);
   } else if (dial) {
     StartDial(dial_text);
   } else if (answer) {
     StartAnswer();
   } else {
-    if (!query.empty() && !quiet_) Send(query, true, kResultDelay);
-    Result("OK", 0, kResultDelay);
+    if (!query.empty() && !quiet_) Send(query, true, delay);
+    Result("OK", 0, delay);
   }
 }
 
@@ -474,18 +530,41 @@ bool ModemLine::Extended(const std::string& line, std::size_t& pos) {
   } else {
     return false;
   }
+  const Traits traits = TraitsOf(chipset_.family);
   if (name == "VDR") {
+    if (!voice_ && !traits.reports_in_data_mode) return false;
     if (values.empty()) return true;
     if (values[0] > 1) return false;
     cadence_reports_ = values[0] == 1;
     ring_after_report_ = values.size() > 1 ? values[1] : 0;
     return true;
   }
-  if (name == "VCID" || name == "CID") {
+  if (name == "VCID" || (name == "CID" && traits.hash_cid)) {
     if (!values.empty()) caller_id_on_ = values[0] == 1;
     return values.empty() || values[0] <= 2;
   }
-  return name == "FCLASS";
+  if (name == "FCLASS") {
+    if (!values.empty()) voice_ = values[0] == 8;
+    return true;
+  }
+  return false;
+}
+
+// "-SDR=n" after its "-": distinctive rings on Conexant / Rockwell, n a mask
+// of the patterns told apart (7 all); an error on other chipsets.
+bool ModemLine::Dashed(const std::string& line, std::size_t& pos) {
+  std::string name;
+  while (pos < line.size() && std::isalpha(static_cast<unsigned char>(line[pos]))) {
+    name += static_cast<char>(std::toupper(static_cast<unsigned char>(line[pos++])));
+  }
+  if (name != "SDR" || !TraitsOf(chipset_.family).sdr || pos >= line.size() || line[pos] != '=') return false;
+  ++pos;
+  if (pos >= line.size() || !std::isdigit(static_cast<unsigned char>(line[pos]))) return false;
+  int value = 0;
+  while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos]))) value = value * 10 + (line[pos++] - '0');
+  if (value > 7) return false;
+  distinctive_mask_ = value;
+  return true;
 }
 
 void ModemLine::StartDial(const std::string& dial) {
@@ -619,8 +698,12 @@ ModemLines ModemLine::Status() {
     lines.unavailable = true;
     return lines;
   }
-  lines.ring = burst_ < bursts_.size() && bursts_[burst_].first <= now_;
   lines.carrier = carrier_;
+  // Behind cdc-acm the ring indicator never shows.
+  lines.ring_unsure = chipset_.usb;
+  lines.ring = !chipset_.usb && burst_ < bursts_.size() && bursts_[burst_].first <= now_;
+  ring_seen_ = ring_seen_ || lines.ring;
+  lines.ring_seen = ring_seen_;
   return lines;
 }
 

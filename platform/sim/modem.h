@@ -63,6 +63,8 @@ class ModemLine : public SimLine {
   // false: the port has no modem-status lines (the ring is seen only in
   // the modem's text, when it reports the cadence).
   void set_status_lines(bool on) { status_lines_ = on; }
+  // What the modem is like (the scenario's "chipset").
+  void set_chipset(const Chipset& chipset) { chipset_ = chipset; }
 
  private:
   enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering };
@@ -82,6 +84,8 @@ class ModemLine : public SimLine {
   void BurstEnds();
   void CallerIdDue();
   bool Extended(const std::string& line, std::size_t& pos);
+  bool Dashed(const std::string& line, std::size_t& pos);
+  void RingResult(std::size_t index);
   void Report(const std::string& text);
   void PhaseTimer();
   void DialDone();
@@ -131,6 +135,12 @@ class ModemLine : public SimLine {
   bool cadence_reports_ = false;  // +VDR=1,n
   int ring_after_report_ = 0;     // n of +VDR=1,n: RING n/10 s after DRON (0: none)
   bool caller_id_on_ = false;     // +VCID=1 or #CID=1
+  Chipset chipset_;
+  bool voice_ = false;            // +FCLASS=8
+  int distinctive_mask_ = 0;      // -SDR=n: patterns 1-3 told as RING 1/2/3
+  bool distinctive_letters_ = false;  // S41=1: RING A/B/C
+  int ring_kind_ = -1;            // the ringing call's pattern 0-2 (LL, SS, SL), -1 another
+  bool ring_seen_ = false;        // the ring indicator was on at a look
   int x_ = 4;
   std::array<int, 40> s_{};
   bool off_hook_ = false;

@@ -232,6 +232,7 @@ class Parser {
         {"TRANSCRIPT", &Parser::Transcript}, {"MOUSE", &Parser::Mouse},
         {"FIRSTRUN", &Parser::FirstRun}, {"PORTS", &Parser::Ports},
         {"MODEM", &Parser::Modem},     {"STATUSLINES", &Parser::StatusLines},
+        {"CHIPSET", &Parser::ChipsetStatement},
         {"CADENCE", &Parser::CadenceStatement},
         {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
         {"COMSPEC", &Parser::DriveStatement}, {"PRINTER", &Parser::PrinterStatement},
@@ -246,7 +247,7 @@ class Parser {
     for (const StatementHandler& handler : kStatements) {
       if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
-    Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, cadence, drive, "
+    Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, chipset, cadence, drive, "
          "notready, comspec, printer, at)");
   }
 
@@ -379,6 +380,33 @@ class Parser {
   void StatusLines(const Tokens& t) {
     scenario_.status_lines = YesNo(t, 1, "yes", "no");
     NoMore(t, 2);
+  }
+
+  // chipset ideal|conexant|usrobotics|lucent|multitech [usb]
+  void ChipsetStatement(const Tokens& t) {
+    struct Family {
+      const char* name;
+      ModemFamily family;
+    };
+    static constexpr Family kFamilies[] = {
+        {"IDEAL", ModemFamily::kIdeal},       {"CONEXANT", ModemFamily::kConexant},
+        {"ROCKWELL", ModemFamily::kConexant}, {"USROBOTICS", ModemFamily::kUsRobotics},
+        {"3COM", ModemFamily::kUsRobotics},   {"TI", ModemFamily::kUsRobotics},
+        {"LUCENT", ModemFamily::kLucent},     {"AGERE", ModemFamily::kLucent},
+        {"MULTITECH", ModemFamily::kMultiTech},
+    };
+    constexpr const char* kExpected =
+        "expected chipset ideal, conexant, usrobotics, lucent or multitech, then usb or nothing";
+    const std::string name = t.size() > 1 && !t[1].quoted ? Upper(t[1].text) : std::string();
+    const Family* found = nullptr;
+    for (const Family& family : kFamilies) {
+      if (name == family.name) found = &family;
+    }
+    if (found == nullptr) Fail(kExpected);
+    const bool usb = t.size() > 2;
+    if (usb && (t[2].quoted || Upper(t[2].text) != "USB")) Fail(kExpected);
+    NoMore(t, usb ? 3 : 2);
+    scenario_.chipset = {found->family, usb};
   }
 
   void Ports(const Tokens& t) {

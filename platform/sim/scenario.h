@@ -50,6 +50,17 @@ struct ScenarioEvent {
   ScenarioDrive drive;          // the disk a drive gets
 };
 
+// What the simulated modem is like ("chipset NAME [usb]"): the chipset
+// family decides which commands it accepts, how it reports rings and how
+// soon it answers; usb puts it behind a cdc-acm driver, whose status lines
+// never show the ring indicator.
+enum class ModemFamily { kIdeal, kConexant, kUsRobotics, kLucent, kMultiTech };
+
+struct Chipset {
+  ModemFamily family = ModemFamily::kIdeal;
+  bool usb = false;
+};
+
 struct Scenario {
   std::string file;
   Date start_date;
@@ -63,6 +74,7 @@ struct Scenario {
   std::vector<int> ports{1, 2};
   int modem_port = 1;     // 0: none
   bool status_lines = true;  // "statuslines no": the modem port has none (many USB modems)
+  Chipset chipset;
   int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order

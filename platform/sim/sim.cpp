@@ -424,8 +424,9 @@ class SimPorts : public Ports {
   }
   bool WaitText(int port, double deadline) override {
     core_.Poll();
-    if (!IsOpen(port) || !HasModem(port)) return false;
-    while (!core_.line->TextWaiting()) {
+    if (!IsOpen(port)) return false;
+    // A port with nothing behind it stays silent until the deadline.
+    while (!HasModem(port) || !core_.line->TextWaiting()) {
       if (core_.now >= deadline) return false;
       const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
       core_.AdvanceTo(std::max(next, core_.now));
@@ -797,6 +798,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
                                               core.transcript.Event(time, text);
                                             });
     core.line->set_status_lines(core.scenario.status_lines);
+    core.line->set_chipset(core.scenario.chipset);
   }
   if (!core.scenario.transcript.empty()) {
     const std::string path = TranscriptPath(file, core.scenario.transcript);
@@ -882,6 +884,7 @@ class LoadedLine : public SimLine {
     std::string transcript;
     Date day_zero;
     bool status_lines = true;
+    Chipset chipset;
   };
 
   void Begin(Parsed parsed) {
@@ -892,6 +895,7 @@ class LoadedLine : public SimLine {
     }
     line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));
     line_->set_status_lines(parsed.status_lines);
+    line_->set_chipset(parsed.chipset);
     line_->LogBursts();  // someone may watch the line as it rings
   }
 
@@ -913,6 +917,7 @@ class LoadedLine : public SimLine {
     }
     if (!scenario.transcript.empty()) parsed.transcript = TranscriptPath(path_, scenario.transcript);
     parsed.status_lines = scenario.status_lines;
+    parsed.chipset = scenario.chipset;
     parsed.day_zero = AddDays(options.start_date, -static_cast<int>(std::llround(midnight / kDaySeconds)));
     return parsed;
   }

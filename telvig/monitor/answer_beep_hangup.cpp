@@ -80,7 +80,7 @@ void WakeUpCall(Run& run) {
     SendCommand(m, run.modem,
                 "ATE1Q0S8=2D" + Letter(run) + day.number + run.state.wake_up_dial_tail);
     m.clock.Sleep(15.0 + Pulse(run, 8.0));
-    SendCommand(m, run.modem, "ATE0Q1");
+    SendCommand(m, run.modem, EchoOffText(run.modem));
     m.clock.Sleep(DelayAdjust(run) + 1.0 + Pulse(run, 4.0));
   }
   Line(run, Panel::kWakeUp, 4, "    O N    ");

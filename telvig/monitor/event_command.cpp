@@ -25,8 +25,8 @@ void ReportEvent(Machine& m, const EventContext& context, const std::string& eve
   run.environment.emplace_back("TELVIGIL_EVENT", event);
   for (auto& fact : facts) run.environment.push_back(std::move(fact));
   run.environment.emplace_back("TELVIGIL_TIME", NowText(m));
-  run.environment.emplace_back("TELVIGIL_RING_SOURCE",
-                               context.ring_source == line::RingSource::kReports ? "report" : "line");
+  run.environment.emplace_back("TELVIGIL_RING_SOURCE", line::RingSourceName(context.ring_source));
+  run.environment.emplace_back("TELVIGIL_RING_SOURCE_REASON", context.ring_source_reason);
   m.background->Start(run);
 }
 

@@ -19,11 +19,13 @@ using EventFacts = std::vector<std::pair<std::string, std::string>>;
 struct EventContext {
   std::vector<std::string> command;  // TELVIGIL_ON_EVENT; empty: no events
   line::RingSource ring_source = line::RingSource::kLine;
+  std::string ring_source_reason;  // why that source was chosen
 };
 
 // Reports the event to the journal, then hands it to the background
 // runner: TELVIGIL_EVENT = event, the facts, TELVIGIL_TIME ("1996-07-04
-// 14:05:10") and TELVIGIL_RING_SOURCE ("line" or "report"). Without a
+// 14:05:10"), TELVIGIL_RING_SOURCE ("line", "report", "distinctive" or
+// "ring") and TELVIGIL_RING_SOURCE_REASON (why that one). Without a
 // command or a runner only the journal hears of it.
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
 

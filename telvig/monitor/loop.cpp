@@ -234,6 +234,9 @@ void PrepareRun(Run& run) {
     for (int k = 0; k < 4; ++k) run.ring_timing[p][k] = c.ring_timing_table[p][k];
   }
   run.end_of_call_window = EndOfCallWindow(run.ring_timing, c.ring_cadence, c.delay_adjust);
+  // What a RING result stands for, should the modem's results be the source.
+  run.modem.distinctive = run.state.line_settings.distinctive;
+  run.modem.rings = TrainedOrStandard(run.ring_timing);
   run.call_log.log_all_calls = c.log_all_calls != 0;
   run.call_log.log_answering_machine_calls = c.log_answering_machine_calls != 0;
   run.call_log.answering_machine_rings = c.answering_machine_answers_on_ring_count;
@@ -241,6 +244,25 @@ void PrepareRun(Run& run) {
   run.call_log.file_name = c.log_file_name;
   run.call_log.configuration_file_name = run.state.configuration_file_name;
   run.call_log.caller_id = run.state.line_settings.caller_id_in_log;
+}
+
+// The source said at the end of the run, in the journal now and in every
+// event. RING results cannot be timed: an untrained pattern takes the
+// standard ring, for the shape of its bursts and for the end of a call.
+void UseRingSource(Run& run, const std::string& told) {
+  Machine& m = run.machine;
+  if (m.background != nullptr) m.background->Notice(told);
+  m.journal.Report(told);
+  if (run.modem.no_modem) {
+    const std::string text = NoModemText(m, run.modem);
+    if (m.background != nullptr) m.background->Notice(text);
+    m.journal.Report(text);
+  }
+  run.events = {run.state.line_settings.on_event, run.modem.ring_source, run.modem.ring_source_reason};
+  if (run.modem.ring_source == RingSource::kDistinctive || run.modem.ring_source == RingSource::kRings) {
+    run.ring_timing = TrainedOrStandard(run.ring_timing);
+    run.end_of_call_window = EndOfCallWindow(run.ring_timing, run.config.ring_cadence, run.config.delay_adjust);
+  }
 }
 
 MonitorResult StopRequested(TelvigState& state) {
@@ -292,11 +314,9 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   try {
     ResetModem(m, run.modem, c.modem_init_string);
     run.modem.keep_results = state.line_settings.caller_id;
-    const std::string source = ChooseRingSource(m, run.modem, state.line_settings.ring_source);
-    if (!source.empty() && m.background != nullptr) m.background->Notice(source);
-    run.events = {state.line_settings.on_event, run.modem.ring_source};
-    SetMonitorMode(m, run.modem);
     PrepareRun(run);
+    UseRingSource(run, ChooseRingSource(m, run.modem, state.line_settings.ring_source));
+    SetMonitorMode(m, run.modem);
     if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);
 
     DiscardModemInput(m, run.modem);

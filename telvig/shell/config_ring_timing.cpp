@@ -39,16 +39,31 @@ void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
   ui::PrintCentred(screen, 8, 1, 80, "(3 rings)", attr);
 }
 
-// The call stopped before its third burst: say so in the message box and
-// wait for a key, so that the user sees why nothing was trained.
-void ReportShortCall(Machine& m, const TelvigState& state) {
+// Why nothing was trained, in the message box, until a key.
+void ReportNotTimed(Machine& m, const TelvigState& state, const char* why, const char* more) {
   const int attr = shell::NormalAttribute(state);
   ui::FillBox(m.screen, 6, 16, 3, 48, ' ', attr);
-  ui::PrintCentred(m.screen, 6, 1, 80, "Ringing stopped before the third ring.", attr);
-  ui::PrintCentred(m.screen, 7, 1, 80, "Nothing stored.", attr);
+  ui::PrintCentred(m.screen, 6, 1, 80, why, attr);
+  ui::PrintCentred(m.screen, 7, 1, 80, more, attr);
   ui::PrintCentred(m.screen, 8, 1, 80, "Press a key", attr);
   m.keyboard.DiscardTypeAhead();
   ui::ReadKeyCode(m);
+}
+
+// The call stopped before its third burst.
+void ReportShortCall(Machine& m, const TelvigState& state) {
+  ReportNotTimed(m, state, "Ringing stopped before the third ring.", "Nothing stored.");
+}
+
+// Only the ring line and the cadence reports time the bursts; a RING result
+// has no length.
+bool TimesBursts(line::RingSource source) {
+  return source == line::RingSource::kLine || source == line::RingSource::kReports;
+}
+
+void ReportUntimedSource(Machine& m, const TelvigState& state) {
+  ReportNotTimed(m, state, "Timing needs the ring source line or report:",
+                 "RING results have no length. Nothing stored.");
 }
 
 // The measurement proper, on an open port; the row changes only when the
@@ -56,7 +71,15 @@ void ReportShortCall(Machine& m, const TelvigState& state) {
 void MeasureTestCall(Machine& m, TelvigState& state, line::Modem& modem, int pattern) {
   line::ResetModem(m, modem, state.config.modem_init_string);
   const std::string source = line::ChooseRingSource(m, modem, state.line_settings.ring_source);
-  if (!source.empty() && m.background != nullptr) m.background->Notice(source);
+  if (m.background != nullptr) {
+    m.background->Notice(source);
+    if (modem.no_modem) m.background->Notice(line::NoModemText(m, modem));
+  }
+  if (!TimesBursts(modem.ring_source)) {
+    line::CloseModemPort(m, modem);
+    ReportUntimedSource(m, state);
+    return;
+  }
   m.clock.Sleep(2.0);
   line::SendCommand(m, modem, line::EchoOffText(modem));
   line::DiscardModemInput(m, modem);
@@ -87,6 +110,11 @@ void OnModemPort(Machine& m, line::Modem& modem, Work&& work, PortMissing&& port
 void TimeRingPattern(Machine& m, TelvigState& state, int pattern) {
   if (pattern < 1 || pattern > 3) return;
   DrawTimingScreen(m, state, pattern);
+  const line::RingSourceSetting setting = state.line_settings.ring_source;
+  if (setting == line::RingSourceSetting::kDistinctive || setting == line::RingSourceSetting::kRings) {
+    ReportUntimedSource(m, state);
+    return;
+  }
 
   line::Modem modem;
   modem.port = state.config.comport;

@@ -57,8 +57,10 @@ constexpr const char* kHelp =
     "Settings (environment):\n"
     "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE for a\n"
     "                    simulated line (default /dev/ttyS0 ... /dev/ttyS3)\n"
-    "  TELVIGIL_RING_SOURCE=auto|line|report   ring edges from the ring-indicator line\n"
-    "                    or from the modem's cadence reports (AT+VDR=1,0)\n"
+    "  TELVIGIL_RING_SOURCE=auto|line|report|distinctive|ring   rings from the\n"
+    "                    ring-indicator line, the modem's cadence reports (AT+VDR=1,0),\n"
+    "                    its distinctive rings (RING A/B/C, RING 1/2/3) or plain RING\n"
+    "  TELVIGIL_DISTINCTIVE=LL,SS,SL   the patterns of distinctive rings A/1, B/2, C/3\n"
     "  TELVIGIL_CALLER_ID=on|log   read caller ID (log: also in the call log)\n"
     "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each call, forwarding\n"
     "                    switch, notification, wake-up call and abort\n";

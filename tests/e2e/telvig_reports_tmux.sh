@@ -36,7 +36,7 @@ step 'Return' 20 "menu not back after Alt-Q"
 tmux send-keys -t "$session" d
 step 'rc=' 10 "telvig did not end after D"
 capture | grep -qx 'rc=0' || fail "exit code after D not 0"
-grep -qx "Telvigil: COM1: ring cadence from the modem's reports (AT+VDR=1,0)" err.txt ||
+grep -qx "Telvigil: COM1: ring source report (the device has no modem-status lines; the modem accepted AT+VDR=1,0)" err.txt ||
   fail "the ring source was not named: $(cat err.txt)"
 grep -l 'TELVIGIL_EVENT=call' seen.call.* 2>/dev/null | xargs grep -l 'TELVIGIL_NAME=SMITH JOHN' | xargs grep -q 'TELVIGIL_RING_SOURCE=report' ||
   fail "no event with the caller ID: $(cat seen.* 2>&1)"

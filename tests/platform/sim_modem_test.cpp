@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 
 namespace tv::sim {
 namespace {
@@ -512,6 +514,140 @@ TEST(SimModemReports, APortWithoutStatusLinesNeverShowsTheRing) {
   with.Listen(10.5);
   EXPECT_FALSE(with.m().ports.Status(1).unavailable);
   EXPECT_TRUE(with.m().ports.Status(1).ring);
+}
+
+// ---- chipset families ----
+
+struct FamilyCase {
+  const char* name;
+  const char* chipset;
+  // OK or ERROR for each of kFamilyCommands.
+  std::vector<std::string> answers;
+  double answer_delay, reset_delay;  // after a command, after ATZ
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
+
+// Cadence reports (in data and in voice mode), the two distinctive-ring
+// commands and the two caller-ID commands.
+const char* const kFamilyCommands[] = {"AT+VDR=1,0", "AT+FCLASS=8;+VDR=1,0", "AT-SDR=7",
+                                       "ATS41=1",    "AT+VCID=1",            "AT#CID=1"};
+
+class SimModemFamilies : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(SimModemFamilies, AcceptWhatTheirManualsSayAndAnswerAsLate) {
+  const FamilyCase& c = GetParam();
+  ModemDialogue d(std::string("chipset ") + c.chipset + "\n");
+  ASSERT_EQ(d.Say("ATE0", 0.2), "ATE0\r\r\nOK\r\n");
+  std::vector<std::string> answers;
+  for (const char* command : kFamilyCommands) {
+    const std::string said = d.Say(command);
+    answers.push_back(said == "\r\nOK\r\n" ? "OK" : said == "\r\nERROR\r\n" ? "ERROR" : said);
+    d.Say("ATZE0", 2.0);  // each command on a fresh modem
+  }
+  EXPECT_EQ(answers, c.answers);
+  // When the results came: the first command's, and the first reset's.
+  ModemDialogue timed(std::string("chipset ") + c.chipset + "\n");
+  timed.Say("AT");
+  timed.Say("ATZ", 2.0);
+  const std::vector<std::string> said = test::LinesContaining(timed.transcript(), " COM1 < OK");
+  ASSERT_EQ(said.size(), 2u) << timed.transcript();
+  const auto at = [](double seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "14:00:%06.3f", seconds);
+    return std::string(text);
+  };
+  EXPECT_EQ(said[0].substr(0, 12), at(c.answer_delay));
+  EXPECT_EQ(said[1].substr(0, 12), at(0.2 + c.reset_delay));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, SimModemFamilies,
+    ::testing::Values(
+        FamilyCase{"Ideal", "ideal", {"OK", "OK", "ERROR", "ERROR", "OK", "OK"}, 0.05, 0.05},
+        // +VDR only in voice mode; -SDR; +VCID only.
+        FamilyCase{"Conexant", "conexant", {"ERROR", "OK", "OK", "ERROR", "OK", "ERROR"}, 0.03, 0.6},
+        FamilyCase{"Rockwell", "rockwell", {"ERROR", "OK", "OK", "ERROR", "OK", "ERROR"}, 0.03, 0.6},
+        // +VDR only in voice mode; S41; #CID and +VCID.
+        FamilyCase{"UsRobotics", "usrobotics", {"ERROR", "OK", "ERROR", "OK", "OK", "OK"}, 0.08, 1.2},
+        FamilyCase{"Lucent", "lucent", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.05, 0.8},
+        FamilyCase{"MultiTech", "multitech", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.1, 1.5}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
+
+struct RingResultCase {
+  const char* name;
+  std::string scenario;  // chipset and the call
+  std::string setup;     // command lines before the call
+  std::vector<std::string> said;
+};
+
+void PrintTo(const RingResultCase& c, std::ostream* os) { *os << c.name; }
+
+class SimModemRingResults : public ::testing::TestWithParam<RingResultCase> {};
+
+TEST_P(SimModemRingResults, TellTheRingAsTheFamilyDoes) {
+  const RingResultCase& c = GetParam();
+  ModemDialogue d(c.scenario);
+  d.Say("ATE0");
+  if (!c.setup.empty()) d.Say(c.setup);
+  d.Listen(30);
+  EXPECT_EQ(Said(d.transcript()), c.said) << d.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimModemRingResults,
+    ::testing::Values(
+        // A distinctive ring is told once the whole ring was heard.
+        RingResultCase{"ConexantDigits", "chipset conexant\nat 14:00:10 ring SS 2\n", "AT-SDR=7",
+                       {"14:00:12.120 RING 2", "14:00:18.120 RING 2"}},
+        RingResultCase{"ConexantMaskLeavesOthersPlain", "chipset conexant\nat 14:00:10 ring SL 1\n", "AT-SDR=1",
+                       {"14:00:10.120 RING"}},
+        RingResultCase{"UsRoboticsLetters", "chipset usrobotics\nat 14:00:10 ring SL 1\nat +10 ring LL 1\n",
+                       "ATS41=1", {"14:00:12.200 RING C", "14:00:22.200 RING A"}},
+        RingResultCase{"UsRoboticsResetEndsThem", "chipset usrobotics\nat 14:00:10 ring SS 1\n", "ATS41=1;Z",
+                       {"14:00:10.200 RING"}},
+        // Another cadence than the exchange's three is plain RING.
+        RingResultCase{"OwnCadenceIsPlain", "chipset usrobotics\ncadence UK 0.4 0.2 0.4 2.0\nat 14:00:10 ring UK 1\n",
+                       "ATS41=1", {"14:00:10.200 RING"}},
+        RingResultCase{"LucentPlainRing", "chipset lucent\nat 14:00:10 ring SS 2\n", "",
+                       {"14:00:10.150 RING", "14:00:16.150 RING"}},
+        // Reports in voice mode on a USRobotics.
+        RingResultCase{"UsRoboticsVoiceReports", "chipset usrobotics\nat 14:00:10 ring LL 1\n",
+                       "AT+FCLASS=8+VDR=1,0", {"14:00:12.000 DRON=20"}}),
+    [](const ::testing::TestParamInfo<RingResultCase>& info) { return std::string(info.param.name); });
+
+TEST(SimModemFamilies, BehindCdcAcmTheRingLineNeverShows) {
+  ModemDialogue usb("chipset conexant usb\nat 14:00:10 ring LL 2\n");
+  usb.Listen(10.5);
+  const ModemLines lines = usb.m().ports.Status(1);
+  EXPECT_FALSE(lines.unavailable);
+  EXPECT_TRUE(lines.ring_unsure);
+  EXPECT_FALSE(lines.ring);
+  EXPECT_FALSE(lines.ring_seen);
+  ModemDialogue serial("chipset conexant\nat 14:00:10 ring LL 2\n");
+  serial.Listen(10.5);
+  EXPECT_TRUE(serial.m().ports.Status(1).ring);
+  serial.Listen(5.0);
+  EXPECT_FALSE(serial.m().ports.Status(1).ring);
+  EXPECT_TRUE(serial.m().ports.Status(1).ring_seen);
+  EXPECT_FALSE(serial.m().ports.Status(1).ring_unsure);
+}
+
+TEST(SimModemFamilies, TheStatementNamesWhatItExpects) {
+  EXPECT_EQ(ParseScenario("start 1996-07-04 14:00:00\n", "ok.scn").chipset.family, ModemFamily::kIdeal);
+  const Scenario usb = ParseScenario("start 1996-07-04 14:00:00\nchipset 3Com usb\n", "ok.scn");
+  EXPECT_EQ(usb.chipset.family, ModemFamily::kUsRobotics);
+  EXPECT_TRUE(usb.chipset.usb);
+  for (const char* bad : {"chipset", "chipset hayes", "chipset lucent serial", "chipset lucent usb more",
+                          "chipset \"lucent\""}) {
+    SCOPED_TRACE(bad);
+    try {
+      ParseScenario(std::string("start 1996-07-04 14:00:00\n") + bad + "\n", "bad.scn");
+      ADD_FAILURE() << "parsed";
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("bad.scn:2: expected", 0), 0u) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -43,27 +43,38 @@ TEST_F(AbortTest, RingSwitchAndAutomaticAbort) {
       {"/AA:SSSL, an LL call", {}, ss_sl, "ring LL 2", -1, nullptr},
       {"/AA:LL, a single burst never reaches it", {}, ll, "ring LL 1", -1, nullptr},
   };
-  for (const Case& c : cases) {
-    TelvigState state = TrainedState();
-    state.ring_switch_entries = c.entries;
-    state.auto_abort = c.auto_abort;
-    state.config.log_all_calls = -1;
-    const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 " + c.call +
-                                "\nat 14:12:00 key ALT-Q\n",
-                            state);
-    if (c.exit_code < 0) {
-      EXPECT_FALSE(out.result.end_program) << c.name;
-      EXPECT_EQ(ReadFile("LINEX.LOG").substr(0, 13), "Incoming Call") << c.name;
-    } else {
-      EXPECT_TRUE(out.result.end_program) << c.name;
-      EXPECT_EQ(out.result.exit_code, c.exit_code) << c.name;
-      EXPECT_EQ(state.exit_code, c.exit_code) << c.name;
-      EXPECT_EQ(ReadFile("LINEX.LOG"), "") << c.name << ": an aborting call is not logged";
-    }
-    const auto closes = LinesContaining(out.transcript, "COM1 CLOSE");
-    ASSERT_EQ(closes.size(), 1u) << c.name;
-    if (c.closed_at != nullptr) {
-      EXPECT_EQ(closes[0].substr(0, 12), c.closed_at) << c.name;
+  // The same exit codes whichever way the modem tells the rings: the
+  // ring line, or its distinctive-ring results (RING 1/2/3, RING A/B/C).
+  const char* const ports[] = {"", "chipset conexant usb\n", "chipset usrobotics usb\n"};
+  for (const char* port : ports) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(port);
+      TelvigState state = TrainedState();
+      state.ring_switch_entries = c.entries;
+      state.auto_abort = c.auto_abort;
+      state.config.log_all_calls = -1;
+      const Outcome out = Run(std::string("start 1996-07-04 14:00:00\n") + port + "at 14:10:00 " + c.call +
+                                  "\nat 14:12:00 key ALT-Q\n",
+                              state);
+      if (*port != '\0') {
+        ASSERT_NE(out.transcript.find("ring source distinctive"), std::string::npos);
+      }
+      if (c.exit_code < 0) {
+        EXPECT_FALSE(out.result.end_program) << c.name;
+        EXPECT_EQ(ReadFile("LINEX.LOG").substr(0, 13), "Incoming Call") << c.name;
+      } else {
+        EXPECT_TRUE(out.result.end_program) << c.name;
+        EXPECT_EQ(out.result.exit_code, c.exit_code) << c.name;
+        EXPECT_EQ(state.exit_code, c.exit_code) << c.name;
+        EXPECT_EQ(ReadFile("LINEX.LOG"), "") << c.name << ": an aborting call is not logged";
+      }
+      const auto closes = LinesContaining(out.transcript, "COM1 CLOSE");
+      ASSERT_EQ(closes.size(), 1u) << c.name;
+      // On the ring line the edges are timed as they come; a RING result
+      // comes once the modem has heard the ring.
+      if (c.closed_at != nullptr && *port == '\0') {
+        EXPECT_EQ(closes[0].substr(0, 12), c.closed_at) << c.name;
+      }
     }
   }
 }

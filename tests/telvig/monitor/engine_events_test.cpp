@@ -44,7 +44,8 @@ class EventsTest : public EngineTest {
 TEST_F(EventsTest, CallForwardingAndNotificationGiveTheirFacts) {
   TelvigState state = Features({"/usr/local/bin/on-event", "--line", "1"});
   const Outcome outcome = Run(kScenario, state);
-  const std::string tail = " TELVIGIL_RING_SOURCE=\"line\"";
+  const std::string tail =
+      " TELVIGIL_RING_SOURCE=\"line\" TELVIGIL_RING_SOURCE_REASON=\"a serial port that passes the ring line\"";
   EXPECT_THAT(LinesContaining(outcome.transcript, " EVENT "),
               ::testing::ElementsAre(
                   "14:00:54.600 EVENT /usr/local/bin/on-event --line 1 TELVIGIL_EVENT=\"call\" "
@@ -115,7 +116,8 @@ TEST_F(EventsTest, AStandInScriptGetsTheVariables) {
   };
   EXPECT_TRUE(has("TELVIGIL_ANSWERING_MACHINE=yes\nTELVIGIL_BURSTS=4\nTELVIGIL_EVENT=call\n"
                   "TELVIGIL_NAME=SMITH JOHN\nTELVIGIL_NUMBER=5551212\nTELVIGIL_PATTERN=LL\n"
-                  "TELVIGIL_RINGS=4\nTELVIGIL_RING_SOURCE=line\nTELVIGIL_TIME=1996-07-04 14:00:54\n"));
+                  "TELVIGIL_RINGS=4\nTELVIGIL_RING_SOURCE=line\n"
+                  "TELVIGIL_RING_SOURCE_REASON=a serial port that passes the ring line\nTELVIGIL_TIME=1996-07-04 14:00:54\n"));
   EXPECT_TRUE(has("TELVIGIL_ATTEMPT=1\nTELVIGIL_EVENT=notify\nTELVIGIL_NUMBER=5557777\nTELVIGIL_RESULT=delivered\n"));
   EXPECT_TRUE(has("TELVIGIL_EVENT=forwarding\nTELVIGIL_FORWARDING=on\nTELVIGIL_FORWARDING_KIND=scheduled\n"
                   "TELVIGIL_NUMBER=5559999\n"));

@@ -32,6 +32,7 @@ TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
   EXPECT_THAT(journal,
               ::testing::ElementsAre(
                   "14:00 monitoring COM1, configuration LINEX.CFG",
+                  "14:00 COM1: ring source line (a serial port that passes the ring line)",
                   "14:01 forwarding forwarding=on forwarding_kind=scheduled number=5551212",
                   "14:04 forwarding forwarding=off forwarding_kind=scheduled",
                   "14:05 call pattern=LL bursts=2 rings=2 answering_machine=no",
@@ -51,6 +52,7 @@ TEST_F(JournalTest, TheAnsweringMachineAndTheMenuReturn) {
                           state);
   EXPECT_THAT(test::JournalLines(out.transcript),
               ::testing::ElementsAre("14:00 monitoring COM1, configuration LINEX.CFG",
+                                     "14:00 COM1: ring source line (a serial port that passes the ring line)",
                                      "14:01 call pattern=LL bursts=1 rings=1 answering_machine=no",
                                      "14:02 call pattern=LL bursts=4 rings=4 answering_machine=yes",
                                      "14:03 monitoring ended: back to the main menu"))

@@ -1,7 +1,9 @@
-// Monitoring with the ring edges from the ring line and from the modem's
-// cadence reports (a port without modem-status lines): the same calls give
-// the same log, byte for byte, and the same events; and the caller ID in
-// the call log only when it is asked for.
+// Monitoring with the rings from the ring line, from the modem's cadence
+// reports (a port without modem-status lines), its distinctive rings and
+// its plain RING, through every chipset family: the same calls give the
+// same log, byte for byte (plain RING reads every call as LL), and the
+// same events; a port with no modem is named; and the caller ID in the
+// call log only when it is asked for.
 
 #include <string>
 #include <vector>
@@ -62,8 +64,85 @@ TEST_F(LineSourcesTest, BothSourcesLogAndReportTheSameCalls) {
   EXPECT_EQ(LinesContaining(line.transcript, "COM1 > ATX4S0=0E0Q1").size(), 6u);
   EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > AT+VDR=1,0").size(), 1u);
   EXPECT_EQ(LinesContaining(reports.transcript, "COM1 > ATX4S0=0E0Q0").size(), 6u);
-  EXPECT_EQ(LinesContaining(reports.transcript, "NOTICE COM1: ring cadence from the modem's reports (AT+VDR=1,0)").size(), 1u);
-  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE").size(), 0u);
+  EXPECT_EQ(LinesContaining(reports.transcript, "NOTICE COM1: ring source report (the device has no modem-status "
+                                                "lines; the modem accepted AT+VDR=1,0)")
+                .size(),
+            1u);
+  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE").size(), 1u);
+  EXPECT_EQ(LinesContaining(line.transcript, "NOTICE COM1: ring source line (a serial port that passes the ring line)")
+                .size(),
+            1u);
+}
+
+// Every source each family has on the simulated machine.
+TEST_F(LineSourcesTest, EveryFamilyAndSourceLogsTheSameCalls) {
+  struct Way {
+    const char* name;
+    const char* port;
+    RingSourceSetting setting;
+    const char* init;
+    const char* source;  // TELVIGIL_RING_SOURCE of the events
+  };
+  const Way ways[] = {
+      {"ideal line", "", RingSourceSetting::kLine, "", "line"},
+      {"ideal reports", "statuslines no\n", RingSourceSetting::kAuto, "", "report"},
+      {"ideal plain RING", "statuslines no\n", RingSourceSetting::kRings, "", "ring"},
+      {"conexant line", "chipset conexant\n", RingSourceSetting::kAuto, "", "line"},
+      {"conexant RING 1/2/3", "chipset conexant usb\n", RingSourceSetting::kAuto, "", "distinctive"},
+      {"conexant voice reports", "chipset conexant usb\n", RingSourceSetting::kReports, "+FCLASS=8", "report"},
+      {"conexant plain RING", "chipset conexant usb\n", RingSourceSetting::kRings, "", "ring"},
+      {"usrobotics line", "chipset usrobotics\n", RingSourceSetting::kLine, "", "line"},
+      {"usrobotics RING A/B/C", "chipset usrobotics\nstatuslines no\n", RingSourceSetting::kAuto, "", "distinctive"},
+      {"usrobotics voice reports", "chipset usrobotics usb\n", RingSourceSetting::kAuto, "AT+FCLASS=8", "report"},
+      {"usrobotics plain RING", "chipset usrobotics usb\n", RingSourceSetting::kRings, "", "ring"},
+      {"lucent line", "chipset lucent\n", RingSourceSetting::kAuto, "", "line"},
+      {"lucent reports", "chipset lucent usb\n", RingSourceSetting::kAuto, "", "report"},
+      {"lucent plain RING", "chipset lucent usb\n", RingSourceSetting::kRings, "", "ring"},
+      {"multitech line", "chipset multitech\n", RingSourceSetting::kLine, "", "line"},
+      {"multitech reports", "chipset multitech\nstatuslines no\n", RingSourceSetting::kAuto, "", "report"},
+      {"multitech plain RING", "chipset multitech\nstatuslines no\n", RingSourceSetting::kRings, "", "ring"},
+  };
+  const std::string usual = RunWith("", LogAll()).log;
+  const std::string plain =
+      "Incoming Call LL 4 rings on 07-04-1996 at 14:00\r\n"
+      "Incoming Call LL 2 rings on 07-04-1996 at 14:01\r\n"
+      "Incoming Call LL 1 rings on 07-04-1996 at 14:02\r\n"
+      "Incoming Call LL 1 rings on 07-04-1996 at 14:03\r\n"
+      "Incoming Call LL 3 rings on 07-04-1996 at 14:04\r\n";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TelvigState state = LogAll();
+    state.line_settings.ring_source = way.setting;
+    state.config.modem_init_string = way.init;
+    const Result r = RunWith(way.port, state);
+    EXPECT_EQ(r.log, way.setting == RingSourceSetting::kRings ? plain : usual) << r.transcript;
+    const std::vector<std::string> events = LinesContaining(r.transcript, " EVENT ");
+    ASSERT_EQ(events.size(), 5u);
+    for (const std::string& event : events) {
+      EXPECT_NE(event.find(std::string(" TELVIGIL_RING_SOURCE=\"") + way.source + "\""), std::string::npos) << event;
+      EXPECT_NE(event.find(" TELVIGIL_RING_SOURCE_REASON=\""), std::string::npos) << event;
+    }
+    // Result codes stay on for every source but the ring line.
+    const bool line = std::string(way.source) == "line";
+    EXPECT_EQ(LinesContaining(r.transcript, "COM1 > ATX4S0=0E0Q1").size(), line ? 6u : 0u);
+    EXPECT_EQ(LinesContaining(r.transcript, "COM1 > ATX4S0=0E0Q0").size(), line ? 0u : 6u);
+    EXPECT_EQ(LinesContaining(r.transcript, "COM1 > ATAT").size(), 0u);
+  }
+}
+
+TEST_F(LineSourcesTest, APortWithNoModemIsNamedAtOnceAndMonitoringGoesOn) {
+  for (const char* setting : {"auto", "report"}) {
+    SCOPED_TRACE(setting);
+    TelvigState state = LogAll();
+    state.line_settings.ring_source = *ParseRingSourceSetting(setting);
+    const Outcome r = Run("start 1996-07-04 14:00:00\nmodem none\nat 14:00:30 ring LL 2\nat 14:06:00 key ALT-Q\n", state);
+    EXPECT_EQ(LinesContaining(r.transcript, "NOTICE COM1: no modem answered").size(), 1u) << r.transcript;
+    const std::vector<std::string> journal = LinesContaining(r.transcript, " JOURNAL ");
+    ASSERT_GE(journal.size(), 3u) << r.transcript;
+    EXPECT_EQ(journal[2].substr(13), "JOURNAL COM1: no modem answered");
+    EXPECT_EQ(LinesContaining(r.transcript, "JOURNAL monitoring ended: back to the main menu").size(), 1u);
+    EXPECT_EQ(ReadFile("LINEX.LOG"), "");
+  }
 }
 
 TEST_F(LineSourcesTest, ASettingChoosesTheSource) {

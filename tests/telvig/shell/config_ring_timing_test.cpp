@@ -156,6 +156,37 @@ TEST_F(RingTimingTest, CallStoppingBeforeTheThirdBurstGivesUp) {
   EXPECT_TRUE(Has("COM1 CLOSE"));
 }
 
+// Only the ring line and the cadence reports time bursts: with RING results
+// the timing says so, waits for a key and does nothing else.
+TEST_F(RingTimingTest, SourcesThatDoNotTimeBurstsAreRefused) {
+  struct Case {
+    const char* name;
+    const char* port;
+    line::RingSourceSetting setting;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"distinctive asked for", "", line::RingSourceSetting::kDistinctive, false},
+      {"plain RING asked for", "", line::RingSourceSetting::kRings, false},
+      {"auto finds only distinctive rings", "chipset conexant usb\n", line::RingSourceSetting::kAuto, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = TelvigState{};
+    state.line_settings.ring_source = c.setting;
+    ASSERT_TRUE(Time(1, std::string(c.port) + "at 09:05:20 ring LL 3\nat 09:05:50 key ENTER\n"));
+    EXPECT_EQ(state.config.ring_timing_table, untrained_);
+    EXPECT_EQ(Row(6), FramedRow({{15, kV}, {18, "Timing needs the ring source line or report:"}, {64, kV}}));
+    EXPECT_EQ(Row(7), FramedRow({{15, kV}, {18, "RING results have no length. Nothing stored."}, {64, kV}}));
+    EXPECT_EQ(Row(8), FramedRow({{15, kV}, {35, "Press a key"}, {64, kV}}));
+    EXPECT_FALSE(m().keyboard.KeyWaiting());
+    EXPECT_FALSE(Has("ATH1"));
+    EXPECT_FALSE(Has("ATE0Q"));
+    EXPECT_EQ(Has("COM1 OPEN"), c.opened);
+    EXPECT_EQ(Has("COM1 CLOSE"), c.opened);
+  }
+}
+
 TEST_F(RingTimingTest, MissingPortReturnsWithTheTableUnchanged) {
   state.config.comport = 3;
   ASSERT_TRUE(Time(1, "at 09:05:05 key ENTER\n"));

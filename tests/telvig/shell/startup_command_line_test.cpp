@@ -140,6 +140,7 @@ TEST(LineSettings, FromTheEnvironmentWithAProblemForEachBadValue) {
     bool caller_id, in_log;
     std::vector<std::string> command;
     std::vector<std::string> problems;
+    line::DistinctivePatterns distinctive = line::kDefaultDistinctive;
   };
   const Case cases[] = {
       {"unset", {}, line::RingSourceSetting::kAuto, false, false, {}, {}},
@@ -152,8 +153,15 @@ TEST(LineSettings, FromTheEnvironmentWithAProblemForEachBadValue) {
       {"bad values",
        {{"TELVIGIL_RING_SOURCE", "modem"}, {"TELVIGIL_CALLER_ID", "yes"}},
        line::RingSourceSetting::kAuto, false, false, {},
-       {"TELVIGIL_RING_SOURCE=modem: expected auto, line or report; auto is used",
+       {"TELVIGIL_RING_SOURCE=modem: expected auto, line, report, distinctive or ring; auto is used",
         "TELVIGIL_CALLER_ID=yes: expected on, log or off; off is used"}},
+      {"distinctive rings numbered otherwise",
+       {{"TELVIGIL_RING_SOURCE", "Distinctive"}, {"TELVIGIL_DISTINCTIVE", "sl,LL, SS"}},
+       line::RingSourceSetting::kDistinctive, false, false, {}, {}, {3, 1, 2}},
+      {"distinctive rings half given",
+       {{"TELVIGIL_RING_SOURCE", "ring"}, {"TELVIGIL_DISTINCTIVE", "SS,LL"}},
+       line::RingSourceSetting::kRings, false, false, {},
+       {"TELVIGIL_DISTINCTIVE=SS,LL: expected three of LL, SS, SL for A/1, B/2, C/3, e.g. LL,SS,SL; LL,SS,SL is used"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +173,7 @@ TEST(LineSettings, FromTheEnvironmentWithAProblemForEachBadValue) {
         },
         problems);
     EXPECT_EQ(s.ring_source, c.source);
+    EXPECT_EQ(s.distinctive, c.distinctive);
     EXPECT_EQ(s.caller_id, c.caller_id);
     EXPECT_EQ(s.caller_id_in_log, c.in_log);
     EXPECT_EQ(s.on_event, c.command);
