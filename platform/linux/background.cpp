@@ -86,7 +86,8 @@ void LinuxBackground::Launch(const BackgroundRun& run) {
   }
   if (pid == 0) {
     ::setpgid(0, 0);
-    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP, SIGCHLD}) {
+    for (const int sig :
+         {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD}) {
       ::signal(sig, SIG_DFL);
     }
     sigset_t none;
