@@ -151,6 +151,9 @@ class LinuxInput {
   // ClearMouseNews.
   bool mouse_news() const { return mouse_news_; }
   void ClearMouseNews() { mouse_news_ = false; }
+  // Called before each wait: tends the machine's background runs and gives
+  // the seconds until they need it again, which the wait does not outlast.
+  std::function<double()> tend_background;
 
  private:
   bool TerminalIsOurs();

@@ -285,6 +285,7 @@ void LinuxInput::Pump(bool read_stdin) {
 }
 
 bool LinuxInput::WaitReadable(double seconds) {
+  if (tend_background) seconds = std::min(seconds, tend_background());
   struct pollfd fds[2];
   int count = 0;
   const bool look = !eof_ && TerminalIsOurs();
@@ -478,8 +479,21 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
   terminal::SaveModes();
   signals::Install();
   Impl& m = *impl_;
-  m.clock.before_wait = [&m] { m.screen.Present(); };
-  m.ports.before_wait = [&m] { m.screen.Present(); };
+  // Every wait tends the event commands, so that one that hangs is ended
+  // on time wherever the program is (a menu, a configuration screen).
+  const auto tend = [&m] {
+    m.background.Tend();
+    return m.background.SecondsUntilDue();
+  };
+  m.input.tend_background = tend;
+  m.clock.before_wait = [&m, tend] {
+    m.screen.Present();
+    tend();
+  };
+  m.ports.before_wait = [&m, tend] {
+    m.screen.Present();
+    tend();
+  };
   m.mouse.terminal_supports_mouse = TerminalSupportsMouse;
   m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
   // Said when monitoring opens the port, where that disturbs no screen, and

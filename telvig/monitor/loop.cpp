@@ -167,8 +167,7 @@ void WaitForSomething(Run& run) {
   double due = live.next_pass;
   if (!live.blanked) due = std::min(due, live.last_input + kBlankAfter + kJustAfter);
   due = std::min(due, ThreeWayDue(run));
-  Background* background = run.machine.background;
-  if (background != nullptr) due = std::min(due, Now(run) + background->SecondsUntilDue());
+  // The machine's wait tends the event commands itself.
   if (due <= Now(run)) return;
   WaitInputOrRing(run.machine, run.modem, due);
 }
@@ -185,7 +184,6 @@ void LoopTurn(Run& run) {
   Machine& m = run.machine;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
   if (RingLineActive(m, run.modem)) Ringing(run);
-  if (m.background != nullptr) m.background->Tend();
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   if (m.mouse.TakeMotion()) ShowPointer(run);
