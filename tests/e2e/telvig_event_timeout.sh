@@ -16,7 +16,7 @@ printf '#!/bin/sh\necho $$ >"$1.new"\nmv "$1.new" "$1"\nexec sleep 600\n' >hang
 chmod +x hang
 
 use_tmux telvig-event
-trap 'p=$(cat "$tmp/hang.pid" 2>/dev/null) && kill "$p" 2>/dev/null; tmux kill-server 2>/dev/null; remove_tmp' EXIT
+trap 'tmux kill-server 2>/dev/null; remove_tmp' EXIT
 start_shell || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn TELVIGIL_ON_EVENT='$tmp/hang $tmp/hang.pid' '$bin' /G:M; echo rc=\$?" Enter
 step 'M O N I T O R I N G' 15 "monitoring screen not shown"
@@ -24,6 +24,7 @@ for _ in $(seq 1 300); do [ -s hang.pid ] && break; sleep 0.1; done
 [ -s hang.pid ] || { fail "the call did not start the event command"; finish; }
 started=$(date +%s)
 pid=$(cat hang.pid)
+[[ $pid =~ ^[1-9][0-9]*$ ]] || { fail "hang.pid holds no process id: $pid"; finish; }
 tmux send-keys -t "$session" M-q
 step 'M A I N   M E N U' 10 "the main menu did not come back after Alt-Q"
 

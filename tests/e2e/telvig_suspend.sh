@@ -18,8 +18,22 @@ mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduct
   for _ in $(seq 1 40); do echo 'at +10 ring LL 2'; done
 } >line.scn
 
+# telvig_pid: the process id telvig.pid names, once it is telvig's (never
+# another process's, nor 0, which would signal this script's own group).
+telvig_pid() {
+  local pid
+  for _ in $(seq 1 50); do
+    pid=$(cat telvig.pid 2>/dev/null)
+    [[ $pid =~ ^[1-9][0-9]*$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = telvig ] && {
+      echo "$pid"
+      return 0
+    }
+    sleep 0.1
+  done
+  return 1
+}
 # process_state: the state letter of the telvig process (T when stopped).
-process_state() { awk '{ print $3 }' "/proc/$(cat telvig.pid)/stat" 2>/dev/null; }
+process_state() { awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null; }
 calls_logged() {
   local n
   n=$(grep -c '^Incoming Call' DEMO.LOG 2>/dev/null)
@@ -41,8 +55,9 @@ run="XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn"
 # In the foreground: told to stop three ways.
 tmux send-keys -t "$session" "cd $tmp && $run sh -c 'echo \$\$ >telvig.pid; exec \"$bin\" /G:M'; echo rc=\$?" Enter
 step 'M O N I T O R I N G' 15 "monitoring screen not shown"
+pid=$(telvig_pid) || { fail "no telvig process"; finish; }
 for sig in TSTP TTIN TTOU; do
-  kill "-$sig" "$(cat telvig.pid)" || fail "no telvig process for SIG$sig"
+  kill "-$sig" "$pid" || fail "no telvig process for SIG$sig"
   sleep 0.5
   state=$(process_state)
   [ "$state" = T ] && fail "SIG$sig stopped telvig"
@@ -59,6 +74,7 @@ step 'rc=0' 10 "telvig did not end with 0 after D"
 # In the background: it monitors without stopping; fg gives it the keys.
 tmux send-keys -t "$session" "clear; $run '$bin' /G:M & echo \$! >telvig.pid" Enter
 step 'M O N I T O R I N G' 15 "no monitoring screen from the background"
+pid=$(telvig_pid) || { fail "no telvig process in the background"; finish; }
 sleep 1
 [ "$(process_state)" = T ] && fail "telvig stopped in the background"
 rm -f DEMO.LOG
