@@ -28,10 +28,11 @@ class Background {
   // for a free slot; beyond a short queue it is dropped and reported.
   virtual void Start(const BackgroundRun& run) = 0;
   // Starts waiting runs, collects finished ones, ends those past their
-  // time. Never blocks; the program calls it whenever it is idle anyway.
+  // time. Never blocks; the machine calls it in every wait (a menu's key
+  // wait too), so a program need not.
   virtual void Tend() = 0;
   // Seconds until Tend has something to do (a run to end, a finished run to
-  // collect); a large value while nothing runs.
+  // collect); a large value while nothing runs. No wait lasts longer.
   virtual double SecondsUntilDue() = 0;
   // Failures since the last call, one line each (for the program's own
   // report); a failure is also kept for the user at the end of the run.

@@ -36,6 +36,11 @@ class Events {
   // SIGHUP, SIGINT on Linux; "signal" in a scenario). WaitInput returns at
   // once while it is set.
   virtual bool StopRequested() = 0;
+  // From now on the program keeps running when job control would stop it
+  // (SIGTSTP, SIGTTIN, SIGTTOU on Linux), as the suspend key already does
+  // nothing: a monitor that stops leaves the line unwatched. Nothing to do
+  // on a machine without such signals.
+  virtual void IgnoreSuspend() {}
 };
 
 struct Machine {

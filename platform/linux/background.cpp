@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/linux/devices.h"
 
@@ -37,7 +38,10 @@ std::string SecondsText(double seconds) {
 
 LinuxBackground::LinuxBackground() : LinuxBackground(Limits{}) {}
 
-LinuxBackground::LinuxBackground(Limits limits) : limits_(limits) {}
+LinuxBackground::LinuxBackground(Limits limits) : LinuxBackground(limits, MonotonicSeconds) {}
+
+LinuxBackground::LinuxBackground(Limits limits, std::function<double()> now)
+    : limits_(limits), now_(std::move(now)) {}
 
 LinuxBackground::~LinuxBackground() { Drain(0); }
 
@@ -86,7 +90,8 @@ void LinuxBackground::Launch(const BackgroundRun& run) {
   }
   if (pid == 0) {
     ::setpgid(0, 0);
-    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP, SIGCHLD}) {
+    for (const int sig :
+         {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD}) {
       ::signal(sig, SIG_DFL);
     }
     sigset_t none;
@@ -108,11 +113,11 @@ void LinuxBackground::Launch(const BackgroundRun& run) {
   ::setpgid(pid, pid);  // also from here, so that a kill never misses the group
   ::close(report[1]);
   ::fcntl(report[0], F_SETFL, O_NONBLOCK);
-  running_.push_back({pid, report[0], run.argv[0], MonotonicSeconds(), false});
+  running_.push_back({pid, report[0], run.argv[0], now_(), false, false});
 }
 
 void LinuxBackground::Reap() {
-  const double now = MonotonicSeconds();
+  const double now = now_();
   for (auto it = running_.begin(); it != running_.end();) {
     Running& r = *it;
     int status = 0;
@@ -123,8 +128,9 @@ void LinuxBackground::Reap() {
         ::kill(-r.pid, SIGTERM);
         r.terminated = true;
         Fail(r.name + ": took longer than " + SecondsText(limits_.seconds) + " and was ended");
-      } else if (r.terminated && age >= limits_.seconds + limits_.grace) {
+      } else if (r.terminated && !r.killed && age >= limits_.seconds + limits_.grace) {
         ::kill(-r.pid, SIGKILL);
+        r.killed = true;
       }
       ++it;
       continue;
@@ -158,9 +164,10 @@ void LinuxBackground::Tend() {
 
 double LinuxBackground::SecondsUntilDue() {
   if (running_.empty() && waiting_.empty()) return 1e9;
-  const double now = MonotonicSeconds();
+  const double now = now_();
   double due = kLookInterval;
   for (const Running& r : running_) {
+    if (r.killed) continue;
     const double end = r.started + limits_.seconds + (r.terminated ? limits_.grace : 0.0);
     due = std::min(due, std::max(0.0, end - now));
   }

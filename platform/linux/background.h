@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/types.h>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/background.h"
@@ -22,6 +23,9 @@ class LinuxBackground : public Background {
   };
   LinuxBackground();
   explicit LinuxBackground(Limits limits);
+  // A run's time counted on `now` (seconds, e.g. a machine's clock)
+  // instead of the monotonic clock.
+  LinuxBackground(Limits limits, std::function<double()> now);
   // Runs still going are ended; failures are kept for EndOfRunLines.
   ~LinuxBackground() override;
 
@@ -47,12 +51,14 @@ class LinuxBackground : public Background {
     std::string name;    // argv[0], for messages
     double started = 0;
     bool terminated = false;
+    bool killed = false;  // SIGKILL sent: gone by the next look
   };
   void Launch(const BackgroundRun& run);
   void Fail(const std::string& text);
   void Reap();
 
   Limits limits_;
+  std::function<double()> now_;
   std::deque<BackgroundRun> waiting_;
   std::vector<Running> running_;
   std::vector<std::string> new_failures_;

@@ -157,12 +157,19 @@ class LinuxInput {
   // ClearMouseNews.
   bool mouse_news() const { return mouse_news_; }
   void ClearMouseNews() { mouse_news_ = false; }
+  // Called before each wait: tends the machine's background runs and gives
+  // the seconds until they need it again, which the wait does not outlast.
+  std::function<double()> tend_background;
 
  private:
+  bool TerminalIsOurs();
+
   LinuxMouse& mouse_;
   InputDecoder decoder_;
   std::deque<int> keys_;
   bool eof_ = false;
+  bool in_background_ = false;  // another process group had the terminal
+  bool taken_back_ = false;     // ... or its modes; the screen needs drawing
   bool mouse_news_ = false;
 };
 
@@ -191,6 +198,7 @@ class LinuxEvents : public Events {
   void WaitInput(double deadline, int ring_port) override;
   void WaitInputOrText(double deadline, int text_port) override;
   bool StopRequested() override;
+  void IgnoreSuspend() override;
 
  private:
   Clock& clock_;
@@ -385,8 +393,12 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
 // end; SIGWINCH and SIGCONT mean the terminal needs drawing again.
 namespace signals {
 void Install();
+// SIGTSTP, SIGTTIN and SIGTTOU ignored from now on (children get them back).
+void IgnoreSuspend();
 bool StopRequested();
 bool TakeResize();
+// The terminal is drawn again, in the program's modes, at the next present.
+void AskRedraw();
 // A descriptor that becomes readable when a signal arrived.
 int WakeFd();
 void DrainWake();

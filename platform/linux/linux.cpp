@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +87,16 @@ void Install() {
   std::atexit(AtExit);
 }
 
+void IgnoreSuspend() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_IGN;
+  for (const int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) ::sigaction(sig, &sa, nullptr);
+}
+
 bool StopRequested() { return g_stop != 0; }
+
+void AskRedraw() { g_resize = 1; }
 
 bool TakeResize() {
   if (g_resize == 0) return false;
@@ -212,13 +222,35 @@ void LinuxMouse::Apply(const InputEvent& event) {
 
 namespace {
 constexpr std::size_t kTypeAhead = 64;  // more than the BIOS kept; a paste is not lost
-}
+// How often a program in the background looks whether it has the terminal
+// again (fg also sends SIGCONT, which wakes the wait at once).
+constexpr double kBackgroundLook = 1.0;
+
+}  // namespace
 
 LinuxInput::LinuxInput(LinuxMouse& mouse) : mouse_(mouse) {}
 
+// A program that goes on in the background (started with &) must not read
+// the shell's terminal: with SIGTTIN ignored the read fails with EIO, which
+// is no end of input. Keys wait for the foreground; fg hands the terminal
+// back in the shell's modes and with the shell's text on it, and sends no
+// SIGCONT to a job that was running, so the screen is drawn again here.
+bool LinuxInput::TerminalIsOurs() {
+  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+  const bool ours = group < 0 || group == ::getpgrp();
+  if (ours && (in_background_ || terminal::RawTakenAway())) {
+    terminal::RawLost();
+    terminal::EnsureRaw();
+    signals::AskRedraw();
+    taken_back_ = true;
+  }
+  in_background_ = !ours;
+  return ours;
+}
+
 void LinuxInput::Pump(bool read_stdin) {
   std::vector<InputEvent> events;
-  if (!eof_ && read_stdin) {
+  if (!eof_ && read_stdin && TerminalIsOurs()) {
     terminal::EnsureRaw();
     for (int round = 0; round < 16; ++round) {
       struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
@@ -227,6 +259,7 @@ void LinuxInput::Pump(bool read_stdin) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno == EIO && !TerminalIsOurs()) break;
         eof_ = true;  // standard input is gone: no more keys
         break;
       }
@@ -252,9 +285,16 @@ void LinuxInput::Pump(bool read_stdin) {
 }
 
 bool LinuxInput::WaitReadable(double seconds) {
+  if (tend_background) seconds = std::min(seconds, tend_background());
   struct pollfd fds[2];
   int count = 0;
-  if (!eof_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  const bool look = !eof_ && TerminalIsOurs();
+  if (taken_back_) {
+    taken_back_ = false;
+    return false;  // the screen is drawn again before the wait
+  }
+  if (look) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  if (!eof_ && !look) seconds = std::min(seconds, kBackgroundLook);
   if (signals::WakeFd() >= 0) fds[count++] = {signals::WakeFd(), POLLIN, 0};
   const double expires = decoder_.ExpiresAt();
   if (expires >= 0) {
@@ -268,7 +308,7 @@ bool LinuxInput::WaitReadable(double seconds) {
   if (count > 0 && fds[count - 1].fd == signals::WakeFd() && (fds[count - 1].revents & POLLIN) != 0) {
     signals::DrainWake();
   }
-  return !eof_ && fds[0].fd == STDIN_FILENO && fds[0].revents != 0;
+  return look && fds[0].revents != 0;
 }
 
 int LinuxInput::TakeKey() {
@@ -345,6 +385,8 @@ void LinuxEvents::WaitInputOrText(double deadline, int text_port) {
 }
 
 bool LinuxEvents::StopRequested() { return signals::StopRequested(); }
+
+void LinuxEvents::IgnoreSuspend() { signals::IgnoreSuspend(); }
 
 // ---- speaker ----------------------------------------------------------------
 
@@ -437,8 +479,21 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
   terminal::SaveModes();
   signals::Install();
   Impl& m = *impl_;
-  m.clock.before_wait = [&m] { m.screen.Present(); };
-  m.ports.before_wait = [&m] { m.screen.Present(); };
+  // Every wait tends the event commands, so that one that hangs is ended
+  // on time wherever the program is (a menu, a configuration screen).
+  const auto tend = [&m] {
+    m.background.Tend();
+    return m.background.SecondsUntilDue();
+  };
+  m.input.tend_background = tend;
+  m.clock.before_wait = [&m, tend] {
+    m.screen.Present();
+    tend();
+  };
+  m.ports.before_wait = [&m, tend] {
+    m.screen.Present();
+    tend();
+  };
   m.mouse.terminal_supports_mouse = TerminalSupportsMouse;
   m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
   // Said when monitoring opens the port, where that disturbs no screen, and

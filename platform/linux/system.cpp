@@ -67,7 +67,8 @@ int Spawn(const std::vector<std::string>& argv, const std::string* input, bool q
     return -1;
   }
   if (pid == 0) {
-    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP}) {
+    for (const int sig :
+         {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) {
       ::signal(sig, SIG_DFL);
     }
     sigset_t none;

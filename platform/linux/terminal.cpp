@@ -80,6 +80,12 @@ void RestoreModes() {
 
 void RawLost() { g_raw = 0; }
 
+bool RawTakenAway() {
+  struct termios now {};
+  if (!g_raw || ::tcgetattr(STDIN_FILENO, &now) != 0) return false;
+  return (now.c_lflag & (ICANON | ECHO)) != 0;
+}
+
 void SetLeaveSequence(const char* text) {
   g_leave_length = 0;
   const std::size_t n = std::strlen(text);

@@ -14,6 +14,9 @@ void EnsureRaw();
 void RestoreModes();
 // Marks raw mode as lost (curses or a command changed the modes).
 void RawLost();
+// True when raw mode was in force and another process (the shell, after
+// fg) has put line editing or echo back.
+bool RawTakenAway();
 // What must be written to leave the program's screen (mouse reporting
 // off, cursor shape and visibility, alternate screen); empty when the
 // screen is not in use. Kept for the signal handler.

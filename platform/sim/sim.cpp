@@ -88,6 +88,7 @@ struct Core {
   MouseModel mouse;
   bool mouse_news = false;
   Screen* screen = nullptr;
+  Background* const* background = nullptr;  // the machine's (a test may swap it)
 
   explicit Core(Scenario parsed) : scenario(std::move(parsed)), transcript(scenario.start_date) {}
 
@@ -105,6 +106,14 @@ struct Core {
   }
 
   double NextScriptTime() const { return next_script < script.size() ? script[next_script].time : kNever; }
+  // As on Linux, every wait tends the machine's background runs; the time
+  // they need it again (never now, so that a wait always moves on).
+  double TendBackground() {
+    Background* runs = background != nullptr ? *background : nullptr;
+    if (runs == nullptr) return kNever;
+    runs->Tend();
+    return now + std::max(runs->SecondsUntilDue(), 0.001);
+  }
   double NextLineChange() const { return line ? line->NextChange() : kNever; }
   bool NothingLeft() const { return next_script >= script.size() && (!line || line->Idle()); }
 
@@ -304,7 +313,7 @@ class SimKeyboard : public Keyboard {
         }
       }
       if (next >= kNever) throw SimulationEnd{124};  // no key will ever come
-      core_.AdvanceTo(next);
+      core_.AdvanceTo(std::min(next, core_.TendBackground()));
     }
     const int key = core_.keys.front();
     core_.keys.pop_front();
@@ -417,7 +426,8 @@ class SimPorts : public Ports {
     core_.Poll();
     while (core_.now < deadline) {
       if (HasModem(port) && core_.line->Status().ring == active) break;
-      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      const double next =
+          std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
       core_.AdvanceTo(std::max(next, core_.now));
     }
     return core_.now;
@@ -428,7 +438,8 @@ class SimPorts : public Ports {
     // A port with nothing behind it stays silent until the deadline.
     while (!HasModem(port) || !core_.line->TextWaiting()) {
       if (core_.now >= deadline) return false;
-      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      const double next =
+          std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
       core_.AdvanceTo(std::max(next, core_.now));
     }
     return true;
@@ -707,7 +718,8 @@ class SimEvents : public Events {
       if (ports_.HasModem(ring_port) && core_.line->Status().ring) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
-      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      const double next =
+          std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
       core_.AdvanceTo(std::max(next, core_.now));
     }
   }
@@ -722,7 +734,8 @@ class SimEvents : public Events {
       if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.line->TextWaiting()) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
-      const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
+      const double next =
+          std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
       core_.AdvanceTo(std::max(next, core_.now));
     }
   }
@@ -784,6 +797,7 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
   impl_ = std::make_unique<Impl>(std::move(scenario));
   Core& core = impl_->core;
   core.screen = &impl_->screen;
+  core.background = &impl_->machine.background;
   core.now = core.scenario.start_time;
   core.limit = core.scenario.has_limit ? core.scenario.limit : core.scenario.start_time + kLongestRun;
   core.mouse.present = core.scenario.mouse;

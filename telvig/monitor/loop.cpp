@@ -46,8 +46,11 @@ void ShowClockBox(Run& run) {
 }
 
 // While the modem layer reopens a lost port: the clock goes on and the
-// notice says what is happening; it goes when the port is back.
+// notice says what is happening; it goes when the port is back. A quit
+// already asked for (the pass that Alt-Q forces found the port gone) is
+// the give-up the wait asks for: monitoring ends now.
 void ShowPortLost(Run& run, bool lost) {
+  if (lost && run.live.quit_requested) throw LeaveMonitoring{false};
   ShowClockBox(run);
   run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : "");
   run.machine.screen.Present();
@@ -164,8 +167,7 @@ void WaitForSomething(Run& run) {
   double due = live.next_pass;
   if (!live.blanked) due = std::min(due, live.last_input + kBlankAfter + kJustAfter);
   due = std::min(due, ThreeWayDue(run));
-  Background* background = run.machine.background;
-  if (background != nullptr) due = std::min(due, Now(run) + background->SecondsUntilDue());
+  // The machine's wait tends the event commands itself.
   if (due <= Now(run)) return;
   WaitInputOrRing(run.machine, run.modem, due);
 }
@@ -182,7 +184,6 @@ void LoopTurn(Run& run) {
   Machine& m = run.machine;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
   if (RingLineActive(m, run.modem)) Ringing(run);
-  if (m.background != nullptr) m.background->Tend();
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   if (m.mouse.TakeMotion()) ShowPointer(run);

@@ -120,6 +120,9 @@ StartUpResult StartTelvig(Machine& m, const std::string& command_tail, TelvigSta
 
 int RunTelvig(Machine& m, const std::string& command_tail, const TelvigScreens& screens) {
   TelvigState state;
+  // Stopped, TELVIG would leave calls unwatched: kill -TSTP is ignored as
+  // the suspend key is.
+  m.events.IgnoreSuspend();
   try {
     if (StartTelvig(m, command_tail, state, screens) == StartUpResult::kHelpShown) return 0;
     if (screens.main_menu) screens.main_menu(m, state);

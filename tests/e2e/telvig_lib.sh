@@ -11,6 +11,9 @@ export XDG_STATE_HOME=$tmp/state
 unset TELVIGIL_SIM TELVIGIL_COM1 TELVIGIL_COM2 TELVIGIL_COM3 TELVIGIL_COM4
 status=0
 
+# The shell in tmux may still write its history there as it ends.
+remove_tmp() { rm -rf "$tmp" 2>/dev/null || { sleep 0.5; rm -rf "$tmp"; }; }
+
 fail() {
   echo "FAIL: $*" >&2
   status=1
@@ -45,7 +48,7 @@ transcript_exit() { grep -o ' EXIT [0-9]*$' run.log | tail -n 1 | tr -dc '0-9'; 
 use_tmux() {
   session="$1-$$"
   export TMUX_TMPDIR=$tmp
-  trap 'tmux kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+  trap 'tmux kill-server 2>/dev/null; remove_tmp' EXIT
   trap 'exit 1' TERM INT
 }
 capture() { tmux capture-pane -p -t "$session"; }

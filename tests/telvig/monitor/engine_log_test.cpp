@@ -392,5 +392,56 @@ TEST_F(CallLogTest, AltQWhileThePortIsGoneReturnsToTheMenu) {
   EXPECT_FALSE(real.ports.IsOpen(1));
 }
 
+// A quit or stop asked for just before the device is found gone: the
+// pass it forces (or the forwarding cancel of a stop) meets the lost
+// port, and monitoring ends at once instead of waiting for another key.
+TEST_F(CallLogTest, AQuitAskedForBeforeThePortIsFoundGoneEndsTheReopenWait) {
+  struct Case {
+    const char* name;
+    const char* scenario_line;
+    bool forwarding;
+    bool end_program;
+    const char* journal_end;
+  };
+  const Case cases[] = {
+      {"AltQ", "at 14:03:00 key ALT-Q\n", false, false, "14:03 monitoring ended: back to the main menu"},
+      {"AltMWithForwardingOn", "at 14:03:00 key ALT-M\n", true, false,
+       "14:03 monitoring ended: back to the main menu"},
+      {"SignalWithForwardingOn", "at 14:03:00 signal TERM\n", true, true,
+       "14:03 monitoring ended: asked to stop (exit code 0)"},
+  };
+  const double kFailFrom = 14 * 3600 + 3 * 60;  // the moment the key or signal comes
+  for (const Case& c : cases) {
+    TelvigState state = Logging(1);
+    if (c.forwarding) {
+      state.config.forwarding = -1;
+      state.config.forward_schedule[kThursday] = {841, 900, "5551212"};  // on at 14:01
+    }
+    sim_ = std::make_unique<sim::SimMachine>(std::string("start 1996-07-04 14:00:00\n") + c.scenario_line);
+    Machine& real = sim_->machine();
+    FlakyPorts flaky(real.ports, real.clock, kFailFrom, -1, kDeviceIo);
+    Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
+              flaky,      real.files,  real.printer,  real.commands, real.disks,
+              real.resident, real.restart, real.events, real.journal};
+    state.weekday = 5;
+    panels_.m = &m;
+    panels_.calls.clear();
+    MonitorResult result;
+    try {
+      result = RunMonitor(m, state, panels_);
+    } catch (const sim::SimulationEnd&) {
+      ADD_FAILURE() << c.name << ": still waiting for a key when the scenario ran out\n" << sim_->transcript();
+      continue;
+    }
+    EXPECT_EQ(result.end_program, c.end_program) << c.name;
+    EXPECT_LT(real.clock.Now(), kFailFrom + 1.0) << c.name;
+    EXPECT_FALSE(real.ports.IsOpen(1)) << c.name;
+    if (c.forwarding) {
+      EXPECT_THAT(CommandTexts(sim_->transcript()), ::testing::Contains("ATDT72#5551212")) << c.name;
+    }
+    EXPECT_THAT(test::JournalLines(sim_->transcript()), ::testing::Contains(c.journal_end)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tv::monitor::testing

@@ -25,11 +25,14 @@ struct MenuRun {
 // Thursday 4 July 1996, 14:00.
 inline constexpr const char* kStartLine = "start 1996-07-04 14:00:00\n";
 
+// `prepare` may change the machine first (another background runner).
 inline MenuRun RunMenu(const std::string& scenario_body,
-                       const std::function<void(TelvigState&)>& setup = {}) {
+                       const std::function<void(TelvigState&)>& setup = {},
+                       const std::function<void(Machine&)>& prepare = {}) {
   MenuRun run;
   run.sim = std::make_unique<sim::SimMachine>(std::string(kStartLine) + scenario_body);
   Machine& m = run.sim->machine();
+  if (prepare) prepare(m);
   SetConfigurationDefaults(run.state.config);
   run.state.weekday = m.clock.Today().weekday;
   if (setup) setup(run.state);
