@@ -46,10 +46,12 @@ void ShowClockBox(Run& run) {
 }
 
 // While the modem layer reopens a lost port: the clock goes on and the
-// notice says what is happening; it goes when the port is back.
+// notice says what is happening; it goes when the port is back, unless the
+// log still finds no room, which it then says again.
 void ShowPortLost(Run& run, bool lost) {
   ShowClockBox(run);
-  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : "");
+  const std::string back = run.call_log.disk_full ? kLogDiskFullNotice : "";
+  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : back);
   run.machine.screen.Present();
 }
 
