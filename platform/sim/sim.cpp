@@ -65,16 +65,15 @@ std::string SecondsText(double seconds) {
 // The resident and peak sizes from /proc/self/status and the count of open
 // descriptors, as one transcript event.
 std::string MemoryText() {
-  std::string text = "MEMORY";
+  std::string rss = "?", hwm = "?";
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) != 0 && line.rfind("VmHWM:", 0) != 0) continue;
     std::istringstream words(line);
-    std::string name, value, unit;
-    words >> name >> value >> unit;
-    name.pop_back();  // the colon
-    text += " " + name + " " + value + " " + unit;
+    std::string name, value;
+    words >> name >> value;
+    if (name == "VmRSS:") rss = value;
+    if (name == "VmHWM:") hwm = value;
   }
   long descriptors = 0;
   if (DIR* fds = ::opendir("/proc/self/fd")) {
@@ -84,7 +83,7 @@ std::string MemoryText() {
     ::closedir(fds);
     --descriptors;  // the one reading the folder
   }
-  return text + " FD " + std::to_string(descriptors);
+  return "MEMORY VmRSS " + rss + " kB VmHWM " + hwm + " kB FD " + std::to_string(descriptors);
 }
 
 std::string HertzText(double hertz) {
@@ -250,9 +249,10 @@ struct Core {
   // the process holds, as the kernel counts it.
   void LogMemoryUntil(double t) {
     const long last_day = static_cast<long>(std::floor(t / kDaySeconds));
-    if (memory_day >= last_day) return;
-    memory_day = last_day;
-    transcript.Event(last_day * kDaySeconds, MemoryText());
+    while (memory_day < last_day) {
+      ++memory_day;
+      transcript.Event(memory_day * kDaySeconds, MemoryText());
+    }
   }
 
   // Another disk in a drive: a check still due to fail stays due.
@@ -830,6 +830,8 @@ class SimEvents : public Events {
         return;
       }
       if (ports_.HasModem(ring_port) && !core_.device_gone && core_.line->Status().ring) return;
+      // A device gone under an open port is seen at the next look at its lines.
+      if (ports_.HasModem(ring_port) && core_.device_dropped && ports_.IsOpen(ring_port)) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
       const double next = std::min({deadline, core_.NextScriptTime(), core_.NextLineChange()});
@@ -844,6 +846,7 @@ class SimEvents : public Events {
         core_.mouse_news = false;
         return;
       }
+      if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.device_dropped) return;
       if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.line->TextWaiting()) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
