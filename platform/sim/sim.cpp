@@ -916,9 +916,11 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
   core.limit = core.scenario.has_limit ? core.scenario.limit : core.scenario.start_time + kLongestRun;
   core.mouse.present = core.scenario.mouse;
   std::vector<ScenarioEvent> line_events;
-  for (const ScenarioEvent& event : core.scenario.events) {
-    (core.scenario.IsLineEvent(event) ? line_events : core.script).push_back(event);
+  // Each event lives in one place only: a year of calls is a lot of them.
+  for (ScenarioEvent& event : core.scenario.events) {
+    (core.scenario.IsLineEvent(event) ? line_events : core.script).push_back(std::move(event));
   }
+  std::vector<ScenarioEvent>().swap(core.scenario.events);
   // A fault that lasts ends by an event of its own.
   const std::size_t scripted = core.script.size();
   for (std::size_t i = 0; i < scripted; ++i) {

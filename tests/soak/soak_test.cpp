@@ -60,6 +60,9 @@ constexpr double kSlot = 86.0;
 constexpr double kSlotJitter = 15.0;
 // No call this near a scheduled switch, a day change or a fault's edge.
 constexpr double kClear = 180.0;
+// The look at the screen after a call: after the end-of-call window and a
+// notification attempt, before the next call.
+constexpr double kLookAfter = 25.0;
 
 struct Pattern {
   const char* name;
@@ -164,9 +167,15 @@ Plan MakePlan(int days, std::uint64_t seed) {
       break;
     }
   }
+  // The full hour lies where calls ring, so that some find the disk full.
   const int full_day = days > 2 ? integer(1, days - 2) : 0;
-  const double full_from = full_day * kDay + std::round(uniform(full_day == 0 ? first + 600 : 3600, kDay * (full_day + 1) - 3 * 3600 - full_day * kDay + full_day * kDay) - 0);
-  plan.disk_full = {std::round(full_from), std::round(full_from) + 3600};
+  for (;;) {
+    const double from =
+        full_day * kDay + std::round(uniform(full_day == 0 ? first + 600 : 600, kDay - 3600 - 900));
+    if (!Clear(from, kClear, 3600 + kClear, scheduled)) continue;
+    plan.disk_full = {from, from + 3600};
+    break;
+  }
   plan.events.push_back({plan.disk_full.from, "disk full"});
   plan.events.push_back({plan.disk_full.to, "disk free"});
   blocked.push_back({plan.disk_full.from - kClear, plan.disk_full.from + kClear});
@@ -202,11 +211,12 @@ Plan MakePlan(int days, std::uint64_t seed) {
       if (!call.number.empty()) line += " from " + call.number;
       if (!call.name.empty()) line += " \"" + call.name + "\"";
       plan.events.push_back({call.start, line});
-      // Around the full disk each call is followed by a look at the screen
-      // (a key first: the screen blanker may have it dark).
+      // Around the full disk each call is followed by a look at the screen,
+      // once a notification attempt is over (a key first: the screen
+      // blanker may have it dark).
       if (call.start > plan.disk_full.from - 1800 && call.start < plan.disk_full.to + 1800) {
-        plan.events.push_back({call.End() + 9, "key SPACE"});
-        plan.events.push_back({call.End() + 10, "screen"});
+        plan.events.push_back({call.End() + kLookAfter, "key SPACE"});
+        plan.events.push_back({call.End() + kLookAfter + 1, "screen"});
       }
     }
   }
@@ -314,6 +324,7 @@ struct Seen {
   std::vector<Ring> rings;
   std::vector<double> forward_on, forward_off, wake_dials, notify_dials;
   std::vector<std::pair<double, bool>> notices;  // a screen's time, and whether row 22 had the notice
+  std::vector<double> dark_screens;  // screens with nothing on them (the blanker's)
   std::vector<Memory> memory;
   std::vector<std::string> failures;
   int losses = 0, backs = 0, disk_full = 0, disk_free = 0, winches = 0, terms = 0;
@@ -334,7 +345,10 @@ Seen ReadTranscript(const fs::path& path) {
   const std::string notify = std::string("ATQDT") + kNotifyNumber;
   for (std::string line; std::getline(in, line);) {
     if (screen_rows >= 0) {
-      if (++screen_rows == 22) {
+      if (++screen_rows == 1 && line.find_first_not_of("| ") == std::string::npos) {
+        seen.dark_screens.push_back(screen_time);
+      }
+      if (screen_rows == 22) {
         seen.notices.push_back({screen_time, line.find(kDiskFullNotice) != std::string::npos});
       }
       if (screen_rows == 25) screen_rows = -1;
@@ -557,8 +571,12 @@ TEST(Soak, AMonthUnattendedAccountsForEveryCallAndKeepsMemoryFlat) {
   EXPECT_EQ(next_line, log.size()) << "lines for no call, from: " << (next_line < log.size() ? log[next_line].text : "");
 
   // The notice: shown after exactly the calls that were not logged.
+  // (The last screen, after the end, is the restored DOS screen.)
+  const auto dark = std::find_if(seen.dark_screens.begin(), seen.dark_screens.end(), [&](double t) { return t < plan.end; });
+  EXPECT_TRUE(dark == seen.dark_screens.end()) << "the screen at " << Clock(*dark) << " was still dark after a key";
   std::size_t looked = 0;
   for (const auto& [time, shown] : seen.notices) {
+    if (time >= plan.end) continue;
     const auto call = std::find_if(plan.calls.rbegin(), plan.calls.rend(), [&](const Call& c) { return c.start < time; });
     ASSERT_NE(call, plan.calls.rend());
     const bool missed = plan.disk_full.Holds(call->End());
