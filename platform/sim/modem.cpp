@@ -359,6 +359,7 @@ void ModemLine::Write(const std::string& bytes) {
 
 void ModemLine::Receive(char c) {
   if (const std::string sent = sent_.Add(c, port_); !sent.empty()) Log(sent);
+  if (now_ < silent_until_) return;
   // Any character ends a dial or an answer and is used up doing so, as on a
   // Hayes modem: the rest of a command line sent to abort lacks its "AT"
   // and is ignored.
@@ -667,6 +668,7 @@ void ModemLine::Result(const std::string& verbose, int code, double delay) {
 }
 
 void ModemLine::Send(const std::string& text, bool logged, double delay) {
+  if (now_ < silent_until_) return;
   const double time = std::max(now_ + delay, last_output_);
   last_output_ = time;
   output_.push_back({time, text, logged});

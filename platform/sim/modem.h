@@ -65,6 +65,9 @@ class ModemLine : public SimLine {
   void set_status_lines(bool on) { status_lines_ = on; }
   // What the modem is like (the scenario's "chipset").
   void set_chipset(const Chipset& chipset) { chipset_ = chipset; }
+  // Until then the modem hangs: it takes no character and sends nothing of
+  // its own (the ring line still works).
+  void SilentUntil(double time) { silent_until_ = time; }
 
  private:
   enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering };
@@ -155,6 +158,7 @@ class ModemLine : public SimLine {
   std::size_t logged_ = 0;  // outputs at the front already handled
   double last_output_ = 0;
   bool advancing_ = false;
+  double silent_until_ = 0;
 };
 
 }  // namespace tv::sim

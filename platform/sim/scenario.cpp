@@ -236,6 +236,7 @@ class Parser {
         {"CADENCE", &Parser::CadenceStatement},
         {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
         {"COMSPEC", &Parser::DriveStatement}, {"PRINTER", &Parser::PrinterStatement},
+        {"MEMORY", &Parser::MemoryStatement},
         {"AT", &Parser::At},
     };
     if (t.empty()) return;
@@ -248,7 +249,14 @@ class Parser {
       if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
     Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, chipset, cadence, drive, "
-         "notready, comspec, printer, at)");
+         "notready, comspec, printer, memory, at)");
+  }
+
+  // memory daily | memory none: the process's memory and open descriptors
+  // into the transcript at each midnight.
+  void MemoryStatement(const Tokens& t) {
+    scenario_.memory_daily = YesNo(t, 1, "daily", "none");
+    NoMore(t, 2);
   }
 
   // printer ready | printer notready JOBS: the first JOBS print jobs are refused.
@@ -469,6 +477,8 @@ class Parser {
         {"DIALTONE", &Parser::LineSignal}, {"CARRIER", &Parser::LineSignal},
         {"BUSY", &Parser::Busy},          {"SIGNAL", &Parser::Signal},
         {"DRIVE", &Parser::DriveAction},
+        {"PORT", &Parser::PortFault},     {"DISK", &Parser::DiskFault},
+        {"MODEM", &Parser::ModemFault},
     };
     const std::string& first = Word(t, 1, "a time, +SECONDS or DATE TIME after at");
     std::size_t next = 2;
@@ -498,7 +508,7 @@ class Parser {
     event.time = time;
     event.line = line_;
     const char* const kExpectedAction =
-        "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive)";
+        "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive, port, disk, modem)";
     const std::string action = Upper(Word(t, next, kExpectedAction));
     for (const ActionHandler& handler : kActions) {
       if (action == handler.action) {
@@ -608,9 +618,11 @@ class Parser {
 
   void Signal(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
     event.kind = EventKind::kSignal;
-    std::string name = Upper(Word(t, next, "a signal name (TERM, HUP, INT)"));
+    std::string name = Upper(Word(t, next, "a signal name (TERM, HUP, INT, WINCH)"));
     if (name.rfind("SIG", 0) == 0) name = name.substr(3);
-    if (name != "TERM" && name != "HUP" && name != "INT") Fail("expected a signal name (TERM, HUP, INT)");
+    if (name != "TERM" && name != "HUP" && name != "INT" && name != "WINCH") {
+      Fail("expected a signal name (TERM, HUP, INT, WINCH)");
+    }
     event.text = name;
     NoMore(t, next + 1);
   }
@@ -618,6 +630,38 @@ class Parser {
   void DriveAction(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
     event.kind = EventKind::kDrive;
     event.drive = DriveWords(t, next);
+  }
+
+  // The seconds a fault lasts, after its words.
+  double FaultSeconds(const Tokens& t, std::size_t i, const char* what) const {
+    double seconds = 0;
+    if (i >= t.size() || t[i].quoted || !ParseNumber(t[i].text, seconds) || seconds <= 0 ||
+        seconds > 30 * kDaySeconds) {
+      Fail(std::string("expected the seconds (more than 0, at most 30 days) after ") + what);
+    }
+    NoMore(t, i + 1);
+    return seconds;
+  }
+
+  // "at TIME port lost SECONDS": the modem's device goes away and comes back.
+  void PortFault(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    if (Upper(Word(t, next, "port lost SECONDS")) != "LOST") Fail("expected port lost SECONDS");
+    event.kind = EventKind::kPortLost;
+    event.seconds = FaultSeconds(t, next + 1, "port lost");
+  }
+
+  // "at TIME disk full" / "at TIME disk free".
+  void DiskFault(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    event.kind = EventKind::kDisk;
+    event.on = YesNo(t, next, "full", "free");
+    NoMore(t, next + 1);
+  }
+
+  // "at TIME modem silent SECONDS": the modem takes no command and says nothing.
+  void ModemFault(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {
+    if (Upper(Word(t, next, "modem silent SECONDS")) != "SILENT") Fail("expected modem silent SECONDS");
+    event.kind = EventKind::kModemSilent;
+    event.seconds = FaultSeconds(t, next + 1, "modem silent");
   }
 
 

@@ -28,7 +28,13 @@ struct ScenarioDrive {
   int not_ready = 0;  // the next checks that find no disk
 };
 
-enum class EventKind { kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal, kDrive };
+enum class EventKind {
+  kRing, kKey, kType, kClick, kMove, kScreen, kDialTone, kCarrier, kBusy, kSignal, kDrive,
+  // Faults: the modem's device gone for `seconds` (and its return, added
+  // by the machine), the disk full or freed (`on`: full), the modem deaf
+  // and dumb for `seconds` (and its recovery).
+  kPortLost, kPortBack, kDisk, kModemSilent, kModemAnswers,
+};
 
 struct ScenarioEvent {
   double time = 0;   // continuing seconds since the midnight before start
@@ -48,6 +54,7 @@ struct ScenarioEvent {
   std::string name;
   bool broken = false;
   ScenarioDrive drive;          // the disk a drive gets
+  double seconds = 0;           // how long a fault lasts
 };
 
 // What the simulated modem is like ("chipset NAME [usb]"): the chipset
@@ -76,6 +83,7 @@ struct Scenario {
   bool status_lines = true;  // "statuslines no": the modem port has none (many USB modems)
   Chipset chipset;
   int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
+  bool memory_daily = false; // "memory daily": the process's memory into the transcript each midnight
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
   // Drives (C: is the current directory unless a statement says otherwise)

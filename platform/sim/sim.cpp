@@ -1,5 +1,6 @@
 #include "platform/sim/sim.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,36 @@ std::string OwnExecutable() {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+// The resident and peak sizes from /proc/self/status and the count of open
+// descriptors, as one transcript event.
+std::string MemoryText() {
+  std::string rss = "?", hwm = "?";
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    std::istringstream words(line);
+    std::string name, value;
+    words >> name >> value;
+    if (name == "VmRSS:") rss = value;
+    if (name == "VmHWM:") hwm = value;
+  }
+  long descriptors = 0;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(fds)) {
+      if (entry->d_name[0] != '.') ++descriptors;
+    }
+    ::closedir(fds);
+    --descriptors;  // the one reading the folder
+  }
+  return "MEMORY VmRSS " + rss + " kB VmHWM " + hwm + " kB FD " + std::to_string(descriptors);
+}
+
 std::string HertzText(double hertz) {
   char text[32];
   if (std::fabs(hertz - std::round(hertz)) < 0.005) {
@@ -89,6 +120,14 @@ struct Core {
   bool mouse_news = false;
   Screen* screen = nullptr;
   Background* const* background = nullptr;  // the machine's (a test may swap it)
+  // Faults: the modem's device away (until device_back), a port opened on
+  // it before it went (dead until closed), the disk full, the modem hung.
+  bool device_gone = false;
+  bool device_dropped = false;
+  double device_back = 0;
+  bool disk_full = false;
+  double modem_back = 0;
+  long memory_day = 0;  // the day whose memory is in the transcript
 
   explicit Core(Scenario parsed) : scenario(std::move(parsed)), transcript(scenario.start_date) {}
 
@@ -139,6 +178,7 @@ struct Core {
 
   void SetNow(double t) {
     if (t > now) {
+      if (scenario.memory_daily) LogMemoryUntil(t);
       now = t;
       polls = 0;
     }
@@ -171,10 +211,56 @@ struct Core {
       case EventKind::kScreen: DumpScreen(); break;
       case EventKind::kDrive: ChangeDisk(event.drive); break;
       case EventKind::kSignal:
-        stop = true;
+        // A terminal that changed size asks for no stop.
+        if (event.text != "WINCH") stop = true;
         Log("SIGNAL " + event.text);
         break;
+      case EventKind::kPortLost:
+      case EventKind::kPortBack:
+      case EventKind::kDisk:
+      case EventKind::kModemSilent:
+      case EventKind::kModemAnswers: Fault(event); break;
       default: break;
+    }
+  }
+
+  void Fault(const ScenarioEvent& event) {
+    const std::string port = "COM" + std::to_string(scenario.modem_port);
+    switch (event.kind) {
+      case EventKind::kPortLost:
+        Log("PORT " + port + " LOST " + SecondsText(event.seconds));
+        device_back = std::max(device_back, now + event.seconds);
+        device_gone = device_dropped = line != nullptr;
+        break;
+      case EventKind::kPortBack:
+        // An overlapping loss keeps it away longer.
+        if (!device_gone || now < device_back) break;
+        device_gone = false;
+        Log("PORT " + port + " BACK");
+        break;
+      case EventKind::kDisk:
+        disk_full = event.on;
+        Log(event.on ? "DISK FULL" : "DISK FREE");
+        break;
+      case EventKind::kModemSilent:
+        Log("MODEM SILENT " + SecondsText(event.seconds));
+        modem_back = std::max(modem_back, now + event.seconds);
+        if (line) line->SilentUntil(modem_back);
+        break;
+      case EventKind::kModemAnswers:
+        if (now >= modem_back) Log("MODEM ANSWERS");
+        break;
+      default: break;
+    }
+  }
+
+  // "MEMORY VmRSS 1234 kB VmHWM 2345 kB FD 7" at each midnight up to t: what
+  // the process holds, as the kernel counts it.
+  void LogMemoryUntil(double t) {
+    const long last_day = static_cast<long>(std::floor(t / kDaySeconds));
+    while (memory_day < last_day) {
+      ++memory_day;
+      transcript.Event(memory_day * kDaySeconds, MemoryText());
     }
   }
 
@@ -387,6 +473,8 @@ class SimPorts : public Ports {
     if (port == 0 || !Exists(port)) {
       throw DosError(kDeviceUnavailable, 0, "no such port: " + open_text);
     }
+    if (HasModem(port) && core_.device_gone) throw DosError(kDeviceUnavailable, 0, "the device is gone: " + open_text);
+    if (HasModem(port)) core_.device_dropped = false;
     open_[port] = true;
     core_.Log("COM" + std::to_string(port) + " OPEN");
     // Whatever the modem said while nobody listened is gone.
@@ -400,6 +488,7 @@ class SimPorts : public Ports {
   }
   void Write(int port, const std::string& bytes) override {
     if (!IsOpen(port)) throw DosError(52, 0, "COM" + std::to_string(port) + " is not open");
+    CheckDevice(port);
     if (HasModem(port)) {
       core_.line->Write(bytes);
       return;
@@ -412,11 +501,18 @@ class SimPorts : public Ports {
   std::string ReadWaiting(int port) override {
     core_.Poll();
     if (!IsOpen(port) || !HasModem(port)) return {};
+    CheckDevice(port);
     return core_.line->ReadWaiting();
   }
   ModemLines Status(int port) override {
     core_.Poll();
-    if (HasModem(port)) return core_.line->Status();
+    if (HasModem(port)) {
+      CheckDevice(port);
+      if (!core_.device_gone) return core_.line->Status();
+      ModemLines gone;
+      gone.cannot_open = true;
+      return gone;
+    }
     // A port without a modem still has its status lines; a missing one has none.
     ModemLines lines;
     lines.cannot_open = !(Valid(port) && Exists(port));
@@ -425,7 +521,8 @@ class SimPorts : public Ports {
   double WaitRing(int port, bool active, double deadline) override {
     core_.Poll();
     while (core_.now < deadline) {
-      if (HasModem(port) && core_.line->Status().ring == active) break;
+      CheckDevice(port);
+      if (HasModem(port) && !core_.device_gone && core_.line->Status().ring == active) break;
       const double next =
           std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
       core_.AdvanceTo(std::max(next, core_.now));
@@ -437,6 +534,7 @@ class SimPorts : public Ports {
     if (!IsOpen(port)) return false;
     // A port with nothing behind it stays silent until the deadline.
     while (!HasModem(port) || !core_.line->TextWaiting()) {
+      CheckDevice(port);
       if (core_.now >= deadline) return false;
       const double next =
           std::min({deadline, core_.NextScriptTime(), core_.NextLineChange(), core_.TendBackground()});
@@ -448,6 +546,14 @@ class SimPorts : public Ports {
   bool HasModem(int port) const { return core_.line && port == core_.scenario.modem_port; }
 
  private:
+  // An open port whose device went away fails until it is closed, as on Linux.
+  void CheckDevice(int port) const {
+    if (HasModem(port) && IsOpenHere(port) && core_.device_dropped) {
+      throw DosError(kDeviceIo, 0, "COM" + std::to_string(port) + ": device gone");
+    }
+  }
+  bool IsOpenHere(int port) const { return Valid(port) && open_[port]; }
+
   static bool Valid(int port) { return port >= 1 && port <= 4; }
   bool Exists(int port) const {
     return std::find(core_.scenario.ports.begin(), core_.scenario.ports.end(), port) != core_.scenario.ports.end();
@@ -464,6 +570,24 @@ class SimFiles : public PosixFiles {
       : PosixFiles(std::move(program_path)), core_(core), attributes_(core.scenario.firstrun ? 0x20 : 0) {}
   int ProgramAttributes() override { return attributes_; }
   void SetProgramAttributes(int attributes) override { attributes_ = attributes; }
+
+  // A full disk takes no byte more; emptying, deleting and renaming still work.
+  void Write(const std::string& name, const std::string& bytes) override {
+    if (!bytes.empty()) CheckRoom(name);
+    PosixFiles::Write(name, bytes);
+  }
+  void ReplaceFile(const std::string& name, const std::string& bytes) override {
+    if (!bytes.empty()) CheckRoom(name);
+    PosixFiles::ReplaceFile(name, bytes);
+  }
+  void Append(const std::string& name, const std::string& bytes) override {
+    if (!bytes.empty()) CheckRoom(name);
+    PosixFiles::Append(name, bytes);
+  }
+  void Copy(const std::string& from, const std::string& to) override {
+    CheckRoom(to);
+    PosixFiles::Copy(from, to);
+  }
 
  protected:
   // A: B: C: ... are the scenario's folder drives.
@@ -493,6 +617,11 @@ class SimFiles : public PosixFiles {
   }
 
  private:
+  void CheckRoom(const std::string& name) const {
+    if (core_.disk_full) throw DosError(kDiskFull, kPlaceSimDisk, name + ": No space left on device");
+  }
+  static constexpr int kPlaceSimDisk = 9411;
+
   Core& core_;
   int attributes_;
 };
@@ -715,7 +844,9 @@ class SimEvents : public Events {
         core_.mouse_news = false;
         return;
       }
-      if (ports_.HasModem(ring_port) && core_.line->Status().ring) return;
+      if (ports_.HasModem(ring_port) && !core_.device_gone && core_.line->Status().ring) return;
+      // A device gone under an open port is seen at the next look at its lines.
+      if (ports_.HasModem(ring_port) && core_.device_dropped && ports_.IsOpen(ring_port)) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
       const double next =
@@ -731,6 +862,7 @@ class SimEvents : public Events {
         core_.mouse_news = false;
         return;
       }
+      if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.device_dropped) return;
       if (ports_.IsOpen(text_port) && ports_.HasModem(text_port) && core_.line->TextWaiting()) return;
       if (core_.now >= deadline) return;
       if (!core_.scenario.has_limit && core_.NothingLeft()) throw SimulationEnd{124};
@@ -802,9 +934,22 @@ SimMachine::SimMachine(const std::string& scenario_text, const std::string& file
   core.limit = core.scenario.has_limit ? core.scenario.limit : core.scenario.start_time + kLongestRun;
   core.mouse.present = core.scenario.mouse;
   std::vector<ScenarioEvent> line_events;
-  for (const ScenarioEvent& event : core.scenario.events) {
-    (core.scenario.IsLineEvent(event) ? line_events : core.script).push_back(event);
+  // Each event lives in one place only: a year of calls is a lot of them.
+  for (ScenarioEvent& event : core.scenario.events) {
+    (core.scenario.IsLineEvent(event) ? line_events : core.script).push_back(std::move(event));
   }
+  std::vector<ScenarioEvent>().swap(core.scenario.events);
+  // A fault that lasts ends by an event of its own.
+  const std::size_t scripted = core.script.size();
+  for (std::size_t i = 0; i < scripted; ++i) {
+    ScenarioEvent end = core.script[i];
+    if (end.kind != EventKind::kPortLost && end.kind != EventKind::kModemSilent) continue;
+    end.kind = end.kind == EventKind::kPortLost ? EventKind::kPortBack : EventKind::kModemAnswers;
+    end.time += end.seconds;
+    core.script.push_back(end);
+  }
+  std::stable_sort(core.script.begin(), core.script.end(),
+                   [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.time < b.time; });
   if (core.scenario.modem_port != 0) {
     const int port = core.scenario.modem_port;
     core.line = std::make_unique<ModemLine>(impl_->line_clock, port, std::move(line_events),
@@ -848,6 +993,7 @@ void SimMachine::Finish(int exit_code) {
   core.DumpScreen();
   core.Log("EXIT " + std::to_string(exit_code));
   core.Log("END");
+  core.transcript.Flush();
 }
 
 int RunOnSim(SimMachine& sim, const ProgramMain& program_main, const std::string& command_tail) {
@@ -904,7 +1050,7 @@ class LoadedLine : public SimLine {
   void Begin(Parsed parsed) {
     transcript_ = std::make_unique<Transcript>(parsed.day_zero);
     LogSink log;
-    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript)) {
+    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript, true)) {
       log = [this](double time, const std::string& text) { transcript_->Event(time, text); };
     }
     line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));

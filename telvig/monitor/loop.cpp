@@ -46,13 +46,15 @@ void ShowClockBox(Run& run) {
 }
 
 // While the modem layer reopens a lost port: the clock goes on and the
-// notice says what is happening; it goes when the port is back. A quit
-// already asked for (the pass that Alt-Q forces found the port gone) is
-// the give-up the wait asks for: monitoring ends now.
+// notice says what is happening; it goes when the port is back, unless the
+// log still finds no room, which it then says again. A quit already asked
+// for (the pass that Alt-Q forces found the port gone) is the give-up the
+// wait asks for: monitoring ends now.
 void ShowPortLost(Run& run, bool lost) {
   if (lost && run.live.quit_requested) throw LeaveMonitoring{false};
   ShowClockBox(run);
-  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : "");
+  const std::string back = run.call_log.disk_full ? kLogDiskFullNotice : "";
+  run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : back);
   run.machine.screen.Present();
 }
 
