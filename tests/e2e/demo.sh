@@ -20,7 +20,8 @@ tmux new-session -d -s "$session" -x 130 -y 30 \
   "env XDG_STATE_HOME=$tmp/state bash '$demo' --seconds 26 --telvig '$bin' --dir '$tmp/out' --line '$tmp/line.scn'; echo DEMO-RC=\$?; sleep 60" ||
   exit 1
 
-wait_for 'M O N I T O R I N G' 15 || fail "TELVIG is not monitoring in its pane"
+# The first round may wait up to 18 s for a start that fits the minute.
+wait_for 'M O N I T O R I N G' 40 || fail "TELVIG is not monitoring in its pane"
 wait_for 'burst 1, 2.0 s' 20 || fail "the line's events do not show the burst as it comes"
 capture | grep -qF 'call LL, 1 ring(s)' || fail "the line's events do not name the call"
 wait_for 'Incoming Call LL 1 rings on' 20 || fail "the call is not in the call log pane"
