@@ -15,10 +15,10 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
+#include "platform/transcript.h"
 #include "platform/drives.h"
 #include "platform/sim/modem.h"
 #include "platform/sim/scenario.h"
-#include "platform/sim/transcript.h"
 
 namespace tv::sim {
 
