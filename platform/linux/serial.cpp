@@ -480,8 +480,7 @@ bool LinuxPorts::WaitText(int port, double deadline) {
     struct pollfd pfd {p->fd, POLLIN, 0};
     const int ms = wait <= 0 ? 0 : static_cast<int>(std::min(wait, kRetryPause) * 1000.0) + 1;
     const int n = ::poll(&pfd, 1, ms);
-    if (n > 0 && (pfd.revents & POLLIN) == 0 && HungUp(p->fd)) Lost(*p, kPlaceRead, "device gone");
-    if (n > 0) return true;  // text, or a device error that the next read notices
+    if (n > 0) return true;  // text, or a device gone that the next read notices
     if (n < 0 && errno != EINTR) return false;
     if (wait <= 0 || (stop_ && stop_())) return false;
   }

@@ -54,6 +54,15 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
+// The call log's incoming calls in a folder, each up to its " on DATE".
+std::vector<std::string> Calls(const std::filesystem::path& folder) {
+  std::vector<std::string> calls;
+  for (const std::string& line : LinesOf(Slurp((folder / "DEMO.LOG").string()))) {
+    if (line.rfind("Incoming Call", 0) == 0) calls.push_back(line.substr(0, line.find(" on ")));
+  }
+  return calls;
+}
+
 // The preloaded libraries: the sanitizer's runtime must come first where
 // the programs are built with it.
 std::string Preload() {
@@ -142,7 +151,7 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
   double cpu_ = 0;  // the program's CPU seconds, once it ended
 };
 
-TEST_P(RealPath, CallsBeforeAndAfterALostDeviceAreLogged) {
+TEST_P(RealPath, CallsAcrossALostDeviceAreLoggedAndTheTraceReplays) {
   const SourceCase& c = GetParam();
   FakeModem fake(dir_.path().string(), c.first, c.status_lines);
   const double started = host::MonotonicSeconds();
@@ -172,12 +181,7 @@ TEST_P(RealPath, CallsBeforeAndAfterALostDeviceAreLogged) {
   // It slept while it waited, the device gone included.
   EXPECT_LT(cpu_, 0.1 * (host::MonotonicSeconds() - started)) << "CPU seconds";
 
-  const std::vector<std::string> log = LinesOf(Slurp((dir_.path() / "DEMO.LOG").string()));
-  std::vector<std::string> calls;
-  for (const std::string& line : log) {
-    if (line.rfind("Incoming Call", 0) == 0) calls.push_back(line.substr(0, line.find(" on ")));
-  }
-  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(Calls(dir_.path()), c.calls);
   EXPECT_NE(Err().find("Telvigil: COM1 (" + fake.device() + ") went away while in use."), std::string::npos)
       << Err();
 
@@ -190,6 +194,22 @@ TEST_P(RealPath, CallsBeforeAndAfterALostDeviceAreLogged) {
                                   std::string("EXIT 0\n")}) {
     EXPECT_NE(trace.find(want), std::string::npos) << "trace lacks \"" << want << "\":\n" << trace;
   }
+
+  // The modem side of the trace as a scenario: the simulated machine logs
+  // the same calls.
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is needed for the replay";
+  const std::filesystem::path replay = dir_.path() / "replay";
+  std::filesystem::create_directories(replay);
+  std::filesystem::copy_file(std::string(TELVIGIL_EXAMPLES_DIR) + "/demo.cfg", replay / "LINEX.CFG");
+  const std::string convert = std::string("python3 '") + TELVIGIL_SOURCE_DIR + "/scripts/trace-to-scenario' '" +
+                              (dir_.path() / "trace.txt").string() + "' >'" + (replay / "replay.scn").string() + "'";
+  ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+  const std::string run = "cd '" + replay.string() + "' && TELVIGIL_SIM=replay.scn TELVIGIL_RING_SOURCE=" + c.source +
+                          " timeout 60 '" + TELVIGIL_TELVIG + "' /G:M >out.txt 2>&1";
+  const int replayed = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(replayed)) << run;
+  EXPECT_EQ(WEXITSTATUS(replayed), 124) << "the simulated run ends when the line has nothing more";
+  EXPECT_EQ(Calls(replay), c.calls) << Slurp((replay / "replay.scn").string()) << Slurp((replay / "out.txt").string());
 }
 
 // Further sources are further rows: the modem's line says what it sends.

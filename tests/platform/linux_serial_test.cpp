@@ -211,6 +211,39 @@ TEST_F(PtyPort, VanishedDeviceIsTheCallersDeviceErrorAtOnce) {
   EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
 }
 
+// A device that hung up (unplugged) reads as nothing at all, as a quiet
+// one does in raw mode: the first read after it, or after a wait for text
+// (which ends at once), must still find it gone, not only the next command.
+TEST_F(PtyPort, HungUpDeviceIsFoundByTheFirstRead) {
+  const std::function<void(LinuxPorts&)> uses[] = {
+      [](LinuxPorts& ports) { ports.ReadWaiting(1); },
+      [&](LinuxPorts& ports) {
+        ports.WaitText(1, clock_.Now() + 5);
+        ports.ReadWaiting(1);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(uses); ++i) {
+    SCOPED_TRACE(i);
+    const std::string link = dir_ + "/modem";
+    if (master_ >= 0) ::close(master_);
+    master_ = NewPtyBehind(link);
+    ::setenv("TELVIGIL_COM1", link.c_str(), 1);
+    LinuxPorts ports(clock_, nullptr, dir_);
+    ports.Open(kOpenText);
+    ::close(master_);
+    master_ = -1;
+    const double before = MonotonicSeconds();
+    try {
+      uses[i](ports);
+      ADD_FAILURE() << "a hung-up device was not found gone";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kDeviceIo);
+    }
+    EXPECT_LT(MonotonicSeconds() - before, 0.5);
+    EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
+  }
+}
+
 // Output that stops draining (nobody reads the far end) is a device error
 // after a bounded wait, not a hang.
 TEST_F(PtyPort, OutputThatDoesNotDrainIsADeviceError) {
