@@ -523,13 +523,20 @@ double LinuxPorts::WaitRing(int port, bool active, double deadline) {
   }
   Port& p = *found;
   RingEdgeCounted(p);  // count from here on
+  // A device's edge came between the last look that did not see it and the
+  // one that did: the middle halves the error of a poll, and a poll late
+  // under load costs half its lateness. A simulated line's changes come on
+  // time to the microsecond.
+  double looked = -1;
+  const auto edge_time = [&](double now) { return looked < 0 || !p.sim_file.empty() ? now : (looked + now) / 2; };
   for (;;) {
     const double now = clock_.Now();
-    if (Status(port).ring == active) return now;
+    if (Status(port).ring == active) return edge_time(now);
     if (active && RingEdgeCounted(p)) {
       if (trace != nullptr) trace->RingCounted(port);
-      return now;
+      return edge_time(now);
     }
+    looked = now;
     if (now >= deadline) return now;
     if (stop_ && stop_()) return now;
     double step = p.sim_file.empty() ? (p.no_status_lines ? kRetryPause : kRingPoll) : NextRingCheck(port) - now;

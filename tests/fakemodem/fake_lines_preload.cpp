@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <string>
 
 #include "tests/fakemodem/fake_lines.h"
 
@@ -30,18 +31,30 @@ IoctlFunction RealIoctl() {
   return real;
 }
 
+// The state the setting names now: a program may set it after it started
+// (a benchmark with one fake after another), so a name not yet there, or
+// another than before, is looked up again.
 LinesState* State() {
-  static LinesState* state = [] () -> LinesState* {
-    const char* path = std::getenv("TELVIGIL_FAKE_LINES");
-    if (path == nullptr) return nullptr;
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    void* map = ::mmap(nullptr, sizeof(LinesState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return nullptr;
-    auto* s = static_cast<LinesState*>(map);
-    return s->magic == tv::fake::kLinesMagic ? s : nullptr;
-  }();
+  static std::string mapped_path;
+  static LinesState* state = nullptr;
+  const char* path = std::getenv("TELVIGIL_FAKE_LINES");
+  if (path == nullptr) return nullptr;
+  if (state != nullptr && mapped_path == path) return state;
+  if (state != nullptr) ::munmap(state, sizeof(LinesState));
+  state = nullptr;
+  mapped_path.clear();
+  const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* map = ::mmap(nullptr, sizeof(LinesState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return nullptr;
+  state = static_cast<LinesState*>(map);
+  if (state->magic != tv::fake::kLinesMagic) {
+    ::munmap(map, sizeof(LinesState));
+    state = nullptr;
+    return nullptr;
+  }
+  mapped_path = path;
   return state;
 }
 

@@ -38,6 +38,8 @@ struct SourceCase {
   const char* second;    // the line of the modem plugged in after the loss
   std::vector<std::string> calls;  // the call log's lines, in order, up to "on"
   std::vector<std::string> trace;  // lines the trace must have (after the time)
+  std::vector<std::string> settings = {};  // more NAME=VALUE for telvig
+  const char* init = "";                   // MODEM INIT STRING
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.source; }
@@ -89,15 +91,21 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
   }
 
   // telvig /G:M with COM1 on the fake; output to out.txt and err.txt.
-  void Start(const FakeModem& fake, const std::string& source) {
+  void Start(const FakeModem& fake, const SourceCase& c) {
     const std::string folder = dir_.path().string();
+    std::vector<std::string> config = LinesOf(Slurp(folder + "/LINEX.CFG"));
+    config[1] = std::string("MODEM INIT STRING=") + c.init;
+    std::string text;
+    for (const std::string& line : config) text += line + "\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(folder + "/LINEX.CFG", text));
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("XDG_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) env.push_back(entry);
     }
     env.push_back("TELVIGIL_COM1=" + fake.device());
-    env.push_back("TELVIGIL_RING_SOURCE=" + source);
+    env.push_back(std::string("TELVIGIL_RING_SOURCE=") + c.source);
+    for (const std::string& setting : c.settings) env.push_back(setting);
     env.push_back("TELVIGIL_FAKE_LINES=" + fake.lines_file());
     env.push_back("TELVIGIL_TRACE=" + folder + "/trace.txt");
     env.push_back("TELVIGIL_JOURNAL=0");
@@ -155,7 +163,7 @@ TEST_P(RealPath, CallsAcrossALostDeviceAreLoggedAndTheTraceReplays) {
   const SourceCase& c = GetParam();
   FakeModem fake(dir_.path().string(), c.first, c.status_lines);
   const double started = host::MonotonicSeconds();
-  Start(fake, c.source);
+  Start(fake, c);
   ASSERT_TRUE(fake.Run([&] { return CallsLogged() >= 1 || Ended(); }, 40))
       << "no call logged; the modem got: " << fake.received() << "\nerr: " << Err();
   ASSERT_FALSE(Ended()) << Err();
@@ -200,19 +208,23 @@ TEST_P(RealPath, CallsAcrossALostDeviceAreLoggedAndTheTraceReplays) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is needed for the replay";
   const std::filesystem::path replay = dir_.path() / "replay";
   std::filesystem::create_directories(replay);
-  std::filesystem::copy_file(std::string(TELVIGIL_EXAMPLES_DIR) + "/demo.cfg", replay / "LINEX.CFG");
+  std::filesystem::copy_file(dir_.path() / "LINEX.CFG", replay / "LINEX.CFG");
   const std::string convert = std::string("python3 '") + TELVIGIL_SOURCE_DIR + "/scripts/trace-to-scenario' '" +
                               (dir_.path() / "trace.txt").string() + "' >'" + (replay / "replay.scn").string() + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
-  const std::string run = "cd '" + replay.string() + "' && TELVIGIL_SIM=replay.scn TELVIGIL_RING_SOURCE=" + c.source +
-                          " timeout 60 '" + TELVIGIL_TELVIG + "' /G:M >out.txt 2>&1";
+  std::string settings;
+  for (const std::string& setting : c.settings) settings += " '" + setting + "'";
+  const std::string run = "cd '" + replay.string() + "' && env TELVIGIL_SIM=replay.scn TELVIGIL_RING_SOURCE=" +
+                          c.source + settings + " timeout 60 '" + TELVIGIL_TELVIG + "' /G:M >out.txt 2>&1";
   const int replayed = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(replayed)) << run;
   EXPECT_EQ(WEXITSTATUS(replayed), 124) << "the simulated run ends when the line has nothing more";
   EXPECT_EQ(Calls(replay), c.calls) << Slurp((replay / "replay.scn").string()) << Slurp((replay / "out.txt").string());
 }
 
-// Further sources are further rows: the modem's line says what it sends.
+// Further sources are further rows: the modem's line says what it sends
+// (and, for a modem family, what it is), the settings and the init string
+// what TELVIG asks for.
 const SourceCase kSources[] = {
     {"line", true, "at +6 ring LL 2\n", "at +6 ring SS 1\n",
      {"Incoming Call LL 2 rings", "Incoming Call SS 2 rings"},

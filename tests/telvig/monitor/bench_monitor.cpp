@@ -14,6 +14,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,7 @@ class Com1 {
     setenv("TELVIGIL_FAKE_LINES", fake_->lines_file().c_str(), 1);
     server_ = ::fork();
     if (server_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       fake_->Run(nullptr, 3600);
       ::_exit(0);
     }
@@ -142,6 +144,7 @@ class Load {
     for (long i = 0; i < cores; ++i) {
       const pid_t pid = ::fork();
       if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the bench
         volatile unsigned long n = 0;
         for (;;) n = n + 1;
       }
@@ -255,11 +258,11 @@ int Rings() {
   double worst[2][2] = {};
   for (const Path path : {Path::kSimulated, Path::kLinux}) {
     for (const bool busy : {false, true}) {
-      std::printf("  %s, %s:\n", PathName(path), busy ? "every core busy" : "machine idle");
+      std::printf("  %s, %s:\n", PathName(path), busy ? "every core busy" : "no load added");
       worst[static_cast<int>(path)][busy ? 1 : 0] = RingError(path, busy, true);
     }
   }
-  std::printf("largest burst-edge error (ms)  machine idle  every core busy\n");
+  std::printf("largest burst-edge error (ms) no load added  every core busy\n");
   for (const Path path : {Path::kSimulated, Path::kLinux}) {
     const double* w = worst[static_cast<int>(path)];
     std::printf("  %-28s %12.1f %16.1f\n", PathName(path), w[0] * 1000, w[1] * 1000);
@@ -283,6 +286,7 @@ int main(int argc, char** argv) {
     std::perror("telvig_monitor_bench: cannot start again with the fake lines");
     return 1;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "idle") return Idle(argc > 2 ? std::atof(argv[2]) : 60.0);
   if (what == "rings") return Rings();
