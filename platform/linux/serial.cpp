@@ -556,10 +556,12 @@ void LinuxPorts::Open(const std::string& open_text) {
   try {
     OpenPort(open_text);
   } catch (const DosError& e) {
-    if (trace != nullptr && p != nullptr) trace->NotOpened(number, TraceName(*p), e.detail());
+    if (trace != nullptr && p != nullptr) trace->NotOpened(number, e.detail());  // the detail names the device
     throw;
   }
-  if (trace != nullptr && !was_open) trace->Opened(number, TraceName(*p));
+  if (trace == nullptr || was_open) return;
+  trace->Opened(number, TraceName(*p));
+  if (p->no_status_lines) trace->Lines(number, ModemLines{}, true);  // found as it opened
 }
 
 std::string LinuxPorts::ReadWaiting(int port) {

@@ -33,9 +33,7 @@ void DeviceTrace::Started(const std::string& program) { Event("TRACE " + program
 
 void DeviceTrace::Opened(int port, const std::string& device) { Event(Port(port) + " OPEN " + device); }
 
-void DeviceTrace::NotOpened(int port, const std::string& device, const std::string& why) {
-  Event(Port(port) + " NOT OPENED " + device + ": " + why);
-}
+void DeviceTrace::NotOpened(int port, const std::string& why) { Event(Port(port) + " NOT OPENED " + why); }
 
 void DeviceTrace::Closed(int port, const std::string& device) {
   if (PortState* p = At(port)) {

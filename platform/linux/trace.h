@@ -35,7 +35,8 @@ class DeviceTrace {
 
   void Started(const std::string& program);
   void Opened(int port, const std::string& device);
-  void NotOpened(int port, const std::string& device, const std::string& why);
+  // `why` names the device and the reason ("/dev/ttyS0: Permission denied").
+  void NotOpened(int port, const std::string& why);
   void Closed(int port, const std::string& device);
   void Lost(int port, const std::string& device, const std::string& why);
   void Sent(int port, const std::string& bytes);
