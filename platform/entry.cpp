@@ -64,7 +64,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramMain
                                      return sim::LoadSimLine(path, clock, port);
                                    });
   linux_machine.OpenJournal(info.name, JournalOn());
-  return program_main(linux_machine.machine(), tail);
+  const int exit_code = program_main(linux_machine.machine(), tail);
+  linux_machine.Finished(exit_code);
+  return exit_code;
 }
 
 }  // namespace tv

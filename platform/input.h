@@ -2,6 +2,7 @@
 // BIOS keyboard and the int 33h mouse driver.
 
 #include <cstdint>
+#include <string>
 
 namespace tv {
 
@@ -39,6 +40,12 @@ enum KeyCode : int {
 // BIOS scan code of a letter or digit key, for Alt + key (Alt-Q = 256 + 16).
 // Returns 0 for other characters.
 int AltScanCode(char key);
+
+// Key names of scenarios and transcripts: "A", "ENTER", "ALT-Q",
+// "CTRL-LEFT" ... -> key code; -1 for a name that is not known.
+int KeyCodeOfName(const std::string& name);
+// The name a key code is written with in a transcript.
+std::string KeyNameOfCode(int code);
 
 class Keyboard {
  public:

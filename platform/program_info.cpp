@@ -9,7 +9,8 @@ namespace {
 // Read by every program on every machine, and by those that draw the screen.
 constexpr const char* kCommonSettings =
     "  TELVIGIL_SIM=FILE       run on the simulated machine of the scenario FILE\n"
-    "  TELVIGIL_JOURNAL=0      report nothing to the system log (syslog)\n";
+    "  TELVIGIL_JOURNAL=0      report nothing to the system log (syslog)\n"
+    "  TELVIGIL_TRACE=FILE     add a trace of the serial ports and keys to FILE\n";
 constexpr const char* kScreenSettings = "  TELVIGIL_MOUSE=0        keyboard only\n";
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 namespace tv::host {
 
+class DeviceTrace;
+
 // Wall clock for the time of day, CLOCK_MONOTONIC for its progress.
 class LinuxClock : public Clock {
  public:
@@ -152,6 +154,8 @@ class LinuxInput {
   bool WaitReadable(double seconds);
   bool HasKey() const { return !keys_.empty(); }
   int TakeKey();
+  // TELVIGIL_TRACE: gets each key the program takes (nullptr: no trace).
+  DeviceTrace* trace = nullptr;
   void Discard() { keys_.clear(); }
   // True once a mouse button was pressed or the mouse moved since the last
   // ClearMouseNews.
@@ -258,9 +262,15 @@ class LinuxPorts : public Ports {
   double NextRingCheck(int port);
   // Called before a ring wait (the machine presents the screen there).
   std::function<void()> before_wait;
+  // TELVIGIL_TRACE: gets every open and close, command, line of modem text
+  // and status-line edge (nullptr: no trace).
+  DeviceTrace* trace = nullptr;
 
  private:
   struct Port;
+  void OpenPort(const std::string& open_text);
+  std::string ReadPort(int port);
+  static std::string TraceName(const Port& p);
   // Port 1-4, nullptr for another number.
   Port* Find(int port) const;
   // The same; another number is DosError 68 at `place`.

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/linux/background.h"
 #include "platform/linux/devices.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/trace.h"
 #include "platform/posix_files.h"
 
 namespace tv::host {
@@ -314,6 +316,7 @@ bool LinuxInput::WaitReadable(double seconds) {
 int LinuxInput::TakeKey() {
   const int key = keys_.front();
   keys_.pop_front();
+  if (trace != nullptr) trace->Key(key);
   return key;
 }
 
@@ -361,7 +364,13 @@ void LinuxEvents::WaitInput(double deadline, int ring_port) {
     if (now >= deadline) return;
     double wait = deadline - now;
     if (ring_port != 0) {
-      if (ports_.Status(ring_port).ring) return;
+      // A port that fails is the caller's to find, with its own read of
+      // the line, which reopens it: the wait ends.
+      try {
+        if (ports_.Status(ring_port).ring) return;
+      } catch (const DosError&) {
+        return;
+      }
       const double next = ports_.NextRingCheck(ring_port);
       if (next - now < wait) wait = next - now;
       if (wait < 0.001) wait = 0.001;  // a line with a change due now is looked at again soon, not in a spin
@@ -375,7 +384,11 @@ void LinuxEvents::WaitInputOrText(double deadline, int text_port) {
   // between slices of the terminal wait, as often as an idle ring poll.
   constexpr double kTextLook = 0.04;
   for (;;) {
-    if (ports_.WaitText(text_port, 0)) return;
+    try {
+      if (ports_.WaitText(text_port, 0)) return;
+    } catch (const DosError&) {
+      return;  // the caller's next read finds the failure and reopens the port
+    }
     const double now = clock_.Now();
     if (now >= deadline) return;
     const double until = std::min(deadline, now + kTextLook);
@@ -472,6 +485,8 @@ struct LinuxMachine::Impl {
   LinuxJournal journal;
   LinuxBackground background;
   Machine machine;
+  std::unique_ptr<DeviceTrace> trace;  // TELVIGIL_TRACE
+  int exit_code = -1;                  // the program's, once it has one
 };
 
 LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_sim_line)
@@ -515,6 +530,18 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
     std::fprintf(stderr, "%s\n", problem.c_str());
     std::exit(2);
   }
+  if (const char* path = std::getenv("TELVIGIL_TRACE"); path != nullptr && path[0] != '\0') {
+    m.trace = std::make_unique<DeviceTrace>(m.clock);
+    std::string why;
+    if (!m.trace->Open(path, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      std::exit(2);
+    }
+    const std::size_t slash = program_path.rfind('/');
+    m.trace->Started(slash == std::string::npos ? program_path : program_path.substr(slash + 1));
+    m.ports.trace = m.trace.get();
+    m.input.trace = m.trace.get();
+  }
 }
 
 LinuxMachine::~LinuxMachine() {
@@ -528,6 +555,7 @@ LinuxMachine::~LinuxMachine() {
     // The ring source said what became of such a port already.
     if (impl_->background.NoticeAbout(port.substr(0, port.find(' ')))) continue;
     std::fprintf(stderr, "Telvigil: %s\n", NoStatusLinesText(port).c_str());
+    if (impl_->trace) impl_->trace->Notice(NoStatusLinesText(port));
   }
   std::vector<std::string> lines;
   for (const std::string& port : impl_->ports.PortsDenied()) {
@@ -539,7 +567,13 @@ LinuxMachine::~LinuxMachine() {
     std::fprintf(stderr, "Telvigil: %s\n", line.c_str());
     impl_->journal.Report(line);
   }
+  if (DeviceTrace* trace = impl_->trace.get()) {
+    for (const std::string& line : lines) trace->Notice(line);
+    if (impl_->exit_code >= 0) trace->Exited(impl_->exit_code);
+  }
 }
+
+void LinuxMachine::Finished(int exit_code) { impl_->exit_code = exit_code; }
 
 Machine& LinuxMachine::machine() { return impl_->machine; }
 

@@ -23,6 +23,8 @@ class LinuxMachine {
   Machine& machine();
   // The system log under the program's name; `on` false reports nothing.
   void OpenJournal(const std::string& name, bool on);
+  // The program ended with this code (the trace's last line).
+  void Finished(int exit_code);
 
  private:
   struct Impl;

@@ -41,6 +41,7 @@
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
 #include "platform/linux/port_map.h"
+#include "platform/linux/trace.h"
 
 namespace tv::host {
 namespace {
@@ -145,6 +146,12 @@ std::string DefaultLockFolder() {
   if (::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/run/lock", W_OK) == 0) return "/run/lock";
   std::string problem;
   return UserRuntimeFolder(problem);
+}
+
+// The far end hung up: a USB device unplugged, a pty's master closed.
+bool HungUp(int fd) {
+  struct pollfd pfd {fd, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLHUP) != 0;
 }
 
 void CloseFd(int& fd) {
@@ -295,7 +302,7 @@ void LinuxPorts::UnlockDevice(Port& p) {
   p.lock_path.clear();
 }
 
-void LinuxPorts::Open(const std::string& open_text) {
+void LinuxPorts::OpenPort(const std::string& open_text) {
   const int number = PortNumberOfOpenText(open_text);
   Port& p = At(number, kPlaceOpen);
   if (p.open) return;
@@ -343,6 +350,7 @@ bool LinuxPorts::IsOpen(int port) {
 void LinuxPorts::Close(int port) {
   Port* p = Find(port);
   if (p == nullptr) return;
+  if (trace != nullptr && p->open) trace->Closed(port, TraceName(*p));
   CloseFd(p->fd);
   UnlockDevice(*p);
   p->open = false;
@@ -356,17 +364,19 @@ void LinuxPorts::Lost(Port& p, int place, const std::string& why) {
   CloseFd(p.fd);
   p.lost = true;
   p.vanished = true;  // told at the end
+  if (trace != nullptr) trace->Lost(p.number, p.device, why);
   throw DosError(kDeviceIo, place, p.device + ": " + why);
 }
 
 void LinuxPorts::Write(int port, const std::string& bytes) {
   Port& p = At(port, kPlaceWrite);
   if (!p.open) throw DosError(kBadFileNumber, kPlaceWrite, "COM" + std::to_string(port) + " is not open");
+  if (p.lost) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
+  if (trace != nullptr) trace->Sent(port, bytes);
   if (p.line) {
     p.line->Write(bytes);
     return;
   }
-  if (p.lost) throw DosError(kDeviceIo, kPlaceWrite, p.device + ": device gone");
   std::size_t done = 0;
   double stuck_since = MonotonicSeconds();
   while (done < bytes.size()) {
@@ -390,7 +400,7 @@ void LinuxPorts::Write(int port, const std::string& bytes) {
   }
 }
 
-std::string LinuxPorts::ReadWaiting(int port) {
+std::string LinuxPorts::ReadPort(int port) {
   Port& p = At(port, kPlaceRead);
   if (!p.open) throw DosError(kBadFileNumber, kPlaceRead, "COM" + std::to_string(port) + " is not open");
   if (p.line) return p.line->ReadWaiting();
@@ -403,6 +413,9 @@ std::string LinuxPorts::ReadWaiting(int port) {
       got.append(buffer, static_cast<std::size_t>(n));
       continue;
     }
+    // Raw with VMIN 0, a read of nothing is 0 rather than EAGAIN, and so
+    // is every read of a device that hung up (unplugged): only poll tells.
+    if (n == 0 && HungUp(p.fd)) Lost(p, kPlaceRead, "device gone");
     if (n == 0 || errno == EAGAIN) break;
     if (errno == EINTR) continue;
     if (!Vanished(errno)) throw DosError(DosErrorFromErrno(errno), kPlaceRead, p.device);
@@ -455,6 +468,7 @@ ModemLines LinuxPorts::Status(int port) {
   if (!p->sim_file.empty()) return p->line ? p->line->Status() : CannotOpen();
   ModemLines lines;
   ReadLines(*p, lines);
+  if (trace != nullptr) trace->Lines(port, lines, p->no_status_lines);
   lines.unavailable = p->no_status_lines;
   lines.ring_unsure = RingLineUnsure(p->device);
   lines.ring_seen = p->ring_seen || (p->have_count && p->last_rng > 0);
@@ -526,10 +540,20 @@ double LinuxPorts::WaitRing(int port, bool active, double deadline) {
   }
   Port& p = *found;
   RingEdgeCounted(p);  // count from here on
+  // A device's edge came between the last look that did not see it and the
+  // one that did: the middle halves the error of a poll, and a poll late
+  // under load costs half its lateness. A simulated line's changes come on
+  // time to the microsecond.
+  double looked = -1;
+  const auto edge_time = [&](double now) { return looked < 0 || !p.sim_file.empty() ? now : (looked + now) / 2; };
   for (;;) {
     const double now = clock_.Now();
-    if (Status(port).ring == active) return now;
-    if (active && RingEdgeCounted(p)) return now;
+    if (Status(port).ring == active) return edge_time(now);
+    if (active && RingEdgeCounted(p)) {
+      if (trace != nullptr) trace->RingCounted(port);
+      return edge_time(now);
+    }
+    looked = now;
     if (now >= deadline) return now;
     if (stop_ && stop_()) return now;
     double step = p.sim_file.empty() ? (p.no_status_lines ? kRetryPause : kRingPoll) : NextRingCheck(port) - now;
@@ -540,5 +564,29 @@ double LinuxPorts::WaitRing(int port, bool active, double deadline) {
     SleepMonotonic(step);
   }
 }
+
+// The trace sees each open, each piece of text read, by these two.
+void LinuxPorts::Open(const std::string& open_text) {
+  const int number = PortNumberOfOpenText(open_text);
+  const Port* p = Find(number);
+  const bool was_open = p != nullptr && p->open;
+  try {
+    OpenPort(open_text);
+  } catch (const DosError& e) {
+    if (trace != nullptr && p != nullptr) trace->NotOpened(number, e.detail());  // the detail names the device
+    throw;
+  }
+  if (trace == nullptr || was_open) return;
+  trace->Opened(number, TraceName(*p));
+  if (p->no_status_lines) trace->Lines(number, ModemLines{}, true);  // found as it opened
+}
+
+std::string LinuxPorts::ReadWaiting(int port) {
+  std::string got = ReadPort(port);
+  if (trace != nullptr) trace->Received(port, got);
+  return got;
+}
+
+std::string LinuxPorts::TraceName(const Port& p) { return p.sim_file.empty() ? p.device : "sim:" + p.sim_file; }
 
 }  // namespace tv::host

@@ -64,17 +64,6 @@ Traits TraitsOf(ModemFamily family) {
 
 }  // namespace
 
-std::string SentLines::Add(char c, int port) {
-  if (c == '\r') {
-    std::string text = "COM" + std::to_string(port) + " >";
-    if (!pending_.empty()) text.append(" ").append(Printable(pending_));
-    pending_.clear();
-    return text;
-  }
-  if (c != '\n' && pending_.size() < 1000) pending_ += c;
-  return {};
-}
-
 ModemLine::ModemLine(Clock& clock, int port, std::vector<ScenarioEvent> events, LogSink log)
     : clock_(clock), port_(port), events_(std::move(events)), log_(std::move(log)) {
   ResetSettings();
@@ -157,7 +146,7 @@ void ModemLine::AdvanceTo(double t) {
             if (c != '\r' && c != '\n') {
               text += c;
             } else if (!text.empty()) {
-              Log("COM" + std::to_string(port_) + " < " + Printable(text));
+              Log(ReceivedLineText(port_, text));
               text.clear();
             }
           }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/transcript.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
 
@@ -27,17 +28,6 @@ inline constexpr double kNever = 1e12;
 
 // Receives each transcript event with its time.
 using LogSink = std::function<void(double time, const std::string& text)>;
-
-// What a program sends on a port, cut at each CR into the transcript line
-// "COMn > text" (line feeds dropped, a runaway line kept to 1000 bytes).
-class SentLines {
- public:
-  // The transcript line when `c` ends one, "" otherwise.
-  std::string Add(char c, int port);
-
- private:
-  std::string pending_;
-};
 
 class ModemLine : public SimLine {
  public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/input.h"
 
 namespace tv::sim {
 
@@ -107,10 +108,8 @@ struct ParseOptions {
 // Throws ScenarioError "FILE:LINE: expected ...".
 Scenario ParseScenario(const std::string& text, const std::string& file, const ParseOptions& options = {});
 
-// Key names of the scenario: "A", "ENTER", "ALT-Q", "CTRL-LEFT" ... -> key
-// code; -1 for a name that is not known.
-int KeyCodeOfName(const std::string& name);
-// The name a key code is written with in the transcript.
-std::string KeyNameOfCode(int code);
+// Key names of the scenario and the transcript (platform/input.h).
+using tv::KeyCodeOfName;
+using tv::KeyNameOfCode;
 
 }  // namespace tv::sim

@@ -16,10 +16,10 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/posix_files.h"
+#include "platform/transcript.h"
 #include "platform/drives.h"
 #include "platform/sim/modem.h"
 #include "platform/sim/scenario.h"
-#include "platform/sim/transcript.h"
 
 namespace tv::sim {
 
@@ -1050,7 +1050,7 @@ class LoadedLine : public SimLine {
   void Begin(Parsed parsed) {
     transcript_ = std::make_unique<Transcript>(parsed.day_zero);
     LogSink log;
-    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript, true)) {
+    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript, {.each_line = true})) {
       log = [this](double time, const std::string& text) { transcript_->Event(time, text); };
     }
     line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));

@@ -11,6 +11,7 @@ add_executable(platform_linux_tests
   ${CMAKE_CURRENT_LIST_DIR}/linux_serial_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_system_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_terminal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux_trace_test.cpp
 )
 target_link_libraries(platform_linux_tests PRIVATE platform_linux platform_sim test_support GTest::gtest_main)
 gtest_discover_tests(platform_linux_tests)

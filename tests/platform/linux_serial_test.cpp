@@ -20,6 +20,7 @@
 
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
+#include "platform/linux/trace.h"
 #include "platform/sim/sim.h"
 
 namespace tv::host {
@@ -211,6 +212,65 @@ TEST_F(PtyPort, VanishedDeviceIsTheCallersDeviceErrorAtOnce) {
   ports.Write(1, "ATZ\r");
   EXPECT_EQ(ModemReceives(4), "ATZ\r");
   EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
+}
+
+// A device that hung up (unplugged) reads as nothing at all, as a quiet
+// one does in raw mode: the first read after it, or after a wait for text
+// (which ends at once), must still find it gone, not only the next command.
+TEST_F(PtyPort, HungUpDeviceIsFoundByTheFirstRead) {
+  const std::function<void(LinuxPorts&)> uses[] = {
+      [](LinuxPorts& ports) { ports.ReadWaiting(1); },
+      [&](LinuxPorts& ports) {
+        ports.WaitText(1, clock_.Now() + 5);
+        ports.ReadWaiting(1);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(uses); ++i) {
+    SCOPED_TRACE(i);
+    const std::string link = dir_ + "/modem";
+    if (master_ >= 0) ::close(master_);
+    master_ = NewPtyBehind(link);
+    ::setenv("TELVIGIL_COM1", link.c_str(), 1);
+    LinuxPorts ports(clock_, nullptr, dir_);
+    ports.Open(kOpenText);
+    ::close(master_);
+    master_ = -1;
+    const double before = MonotonicSeconds();
+    try {
+      uses[i](ports);
+      ADD_FAILURE() << "a hung-up device was not found gone";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number(), kDeviceIo);
+    }
+    EXPECT_LT(MonotonicSeconds() - before, 0.5);
+    EXPECT_EQ(ports.EndReport(), std::vector<std::string>{"COM1 (" + link + ") went away while in use."});
+  }
+}
+
+// TELVIGIL_TRACE: what went over the port, in order, with the device; an
+// open that fails says why.
+TEST_F(PtyPort, TraceHasTheOpenTheCommandTheTextAndTheClose) {
+  LinuxPorts ports(clock_, nullptr, dir_);
+  DeviceTrace trace(clock_);
+  std::string problem;
+  ASSERT_TRUE(trace.Open(dir_ + "/trace.txt", problem)) << problem;
+  ports.trace = &trace;
+  ports.Open(kOpenText);
+  ports.Write(1, "ATZ\r");
+  EXPECT_EQ(ModemReceives(4), "ATZ\r");
+  ASSERT_EQ(::write(master_, "ATZ\r\r\nOK\r\n", 10), 10);
+  EXPECT_EQ(PortReceives(ports, 10), "ATZ\r\r\nOK\r\n");
+  ports.Close(1);
+  EXPECT_THROW(ports.Open("COM2:1200,n,8,1,DS,CS,CD"), DosError);
+  std::vector<std::string> events;
+  std::ifstream in(dir_ + "/trace.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 13 && line[2] == ':') events.push_back(line.substr(13));  // after "HH:MM:SS.mmm "
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "COM1 OPEN " + device_, "COM1 NO STATUS LINES", "COM1 > ATZ", "COM1 < ATZ", "COM1 < OK",
+                        "COM1 CLOSE " + device_,
+                        "COM2 NOT OPENED /dev/telvigil-no-such-port: No such file or directory"}));
 }
 
 // Output that stops draining (nobody reads the far end) is a device error

@@ -1,4 +1,4 @@
-#include "platform/sim/transcript.h"
+#include "platform/transcript.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tv::sim {
+#include "platform/screen.h"
+
+namespace tv {
 
 namespace {
+
+constexpr std::size_t kLongestLine = 1000;
 
 long long Millis(double time) { return std::llround(time * 1000.0); }
 
@@ -87,6 +91,8 @@ std::string DayLine(const Date& date) {
   return line;
 }
 
+Transcript::Transcript(const Date& start_date, Options options) : start_date_(start_date), options_(options) {}
+
 Transcript::~Transcript() {
   if (fd_ < 0) return;
   Flush();
@@ -97,12 +103,12 @@ Transcript::~Transcript() {
   ::close(fd_);
 }
 
-bool Transcript::OpenFile(const std::string& path, bool each_line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool Transcript::OpenFile(const std::string& path, FileMode mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mode.append ? O_APPEND : O_TRUNC), 0666);
   if (fd < 0) return false;
   fd_ = fd;
   path_ = path;
-  each_line_ = each_line;
+  each_line_ = mode.each_line;
   buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
   WriteOut(text_.data(), text_.size());
@@ -124,8 +130,9 @@ bool Transcript::OpenFile(const std::string& path, bool each_line) {
 void Transcript::Event(double time, const std::string& text) {
   const long long ms = Millis(time);
   const long day = static_cast<long>(ms >= 0 ? ms / 86400000LL : (ms - 86399999LL) / 86400000LL);
-  if (day != day_) {
+  if (day != day_ || (options_.date_first && !dated_)) {
     day_ = day;
+    dated_ = true;
     Write(DayLine(AddDays(start_date_, static_cast<int>(day))));
   }
   Write(ClockText(time) + " " + text);
@@ -177,4 +184,39 @@ const std::string& Transcript::text() const {
   return text_;
 }
 
-}  // namespace tv::sim
+std::string SentLines::Add(char c, int port) {
+  if (c == '\r') {
+    std::string text = "COM" + std::to_string(port) + " >";
+    if (!pending_.empty()) text.append(" ").append(Cp437ToUtf8(pending_));
+    pending_.clear();
+    return text;
+  }
+  if (c != '\n' && pending_.size() < kLongestLine) pending_ += c;
+  return {};
+}
+
+std::string ReceivedLineText(int port, const std::string& line) {
+  return "COM" + std::to_string(port) + " < " + Cp437ToUtf8(line);
+}
+
+std::vector<std::string> ReceivedLines::Add(const std::string& bytes, int port) {
+  std::vector<std::string> lines;
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      if (!pending_.empty()) lines.push_back(ReceivedLineText(port, pending_));
+      pending_.clear();
+    } else if (pending_.size() < kLongestLine) {
+      pending_ += c;
+    }
+  }
+  return lines;
+}
+
+std::string ReceivedLines::Flush(int port) {
+  if (pending_.empty()) return {};
+  std::string line = ReceivedLineText(port, pending_);
+  pending_.clear();
+  return line;
+}
+
+}  // namespace tv
