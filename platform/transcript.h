@@ -20,6 +20,11 @@
 
 namespace tv {
 
+struct TranscriptFileMode {
+  bool append = false;     // added to the file's end (a trace of many runs)
+  bool each_line = false;  // every line at once, for a file someone watches
+};
+
 class Transcript {
  public:
   struct Options {
@@ -27,10 +32,7 @@ class Transcript {
     // cannot know the day the run began).
     bool date_first = false;
   };
-  struct FileMode {
-    bool append = false;     // added to the file's end (a trace of many runs)
-    bool each_line = false;  // every line at once, for a file someone watches
-  };
+  using FileMode = TranscriptFileMode;
   explicit Transcript(const Date& start_date) : Transcript(start_date, Options{}) {}
   Transcript(const Date& start_date, Options options);
   ~Transcript();

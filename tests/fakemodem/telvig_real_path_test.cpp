@@ -232,6 +232,19 @@ const SourceCase kSources[] = {
     {"report", false, "at +6 ring LL 2\n", "at +6 ring SS 1\n",
      {"Incoming Call LL 2 rings", "Incoming Call SS 2 rings"},
      {"COM1 NO STATUS LINES", "COM1 > AT+VDR=1,0", "COM1 < OK", "COM1 < DROF=", "COM1 < DRON=20"}},
+    {"distinctive", false, "chipset conexant\nat +6 ring LL 2\n", "chipset conexant\nat +6 ring SS 1\n",
+     {"Incoming Call LL 2 rings", "Incoming Call SS 2 rings"},
+     {"COM1 > AT-SDR=7", "COM1 < RING 1", "COM1 < RING 2", "COM1 > ATX4S0=0E0Q0"}},
+    {"distinctive", true, "chipset usrobotics usb\nat +6 ring SL 1\n", "chipset usrobotics usb\nat +6 ring SS 2\n",
+     {"Incoming Call SL 3 rings", "Incoming Call SS 4 rings"},
+     {"COM1 > ATS41=1", "COM1 < RING C", "COM1 < RING B"}},
+    {"ring", false, "chipset lucent\nat +6 ring LL 2\n", "chipset lucent\nat +6 ring SS 1\n",
+     {"Incoming Call LL 2 rings", "Incoming Call LL 1 rings"},
+     {"COM1 < RING", "COM1 > ATX4S0=0E0Q0"}},
+    // auto on a device without a ring line it can trust asks the modem.
+    {"auto", false, "chipset conexant\nat +6 ring SS 1\n", "chipset conexant\nat +6 ring SL 1\n",
+     {"Incoming Call SS 2 rings", "Incoming Call SL 3 rings"},
+     {"COM1 > AT+VDR=1,0", "COM1 < ERROR", "COM1 > AT-SDR=7", "COM1 < RING 2", "COM1 < RING 3"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, RealPath, ::testing::ValuesIn(kSources),

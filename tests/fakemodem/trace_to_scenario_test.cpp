@@ -102,6 +102,7 @@ const ConvertCase kCases[] = {
      "COM1 in run.trace, run 1 of 1.\n"
      "start 2026-12-21 23:59:50\n"
      "statuslines no\n"
+     "chipset usrobotics\n"
      "at +5 ring SS 2 from 555-1212 \"SMITH 'J'\"\n"
      "at +35 ring LL 1\n"},
     {"cadence reports of a device without status lines",
