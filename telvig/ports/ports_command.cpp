@@ -122,6 +122,11 @@ int ListPorts(Machine& m, const PortsSetup& setup, std::ostream& out) {
   }
   int number = 0;
   for (const SerialDevice& device : devices) {
+    // Ctrl-C (or SIGTERM) ends the list at the device being asked.
+    if (m.events.StopRequested()) {
+      out << "\nStopped.\n";
+      return 0;
+    }
     out << "\n";
     PrintDevice(out, ++number, device, MappingText(setup, settings, device), AskDevice(m, device, setup.lock_folder));
     out.flush();  // each device as soon as it was asked
@@ -213,13 +218,19 @@ DeviceAnswers AskDevice(Machine& m, const SerialDevice& device, const std::strin
   modem.port = 1;
   modem.reopen_lost_port = false;  // a failing device is told, not waited for
   try {
+    const auto stop_here = [&] {
+      if (m.events.StopRequested()) throw line::LeaveMonitoring{true};
+    };
     const line::PortRun run = line::RunOnModemPort(probe, modem, [&] {
       const ModemLines lines = probe.ports.Status(modem.port);
       answers.status_lines = !lines.unavailable && !lines.cannot_open;
       answers.answered = line::AskModem(probe, modem, "AT") != line::ModemAnswer::kNone;
       if (!answers.answered) return;
+      stop_here();
       answers.ati3 = line::AskModem(probe, modem, "ATI3", 2.0, &answers.ati3_lines);
+      stop_here();
       answers.ati = line::AskModem(probe, modem, "ATI", 2.0, &answers.ati_lines);
+      stop_here();
       line::ChooseRingSource(probe, modem, line::RingSourceSetting::kAuto);
       answers.ring_source = modem.ring_source;
       answers.ring_reason = modem.ring_source_reason;
