@@ -144,7 +144,9 @@ std::vector<SerialDevice> ListSerialDevices(const DeviceTree& tree) {
       d.character_device = S_ISCHR(st.st_mode);
       d.group = GroupName(st.st_gid);
     }
-    d.may_open = ::access(d.path.c_str(), R_OK | W_OK) == 0;
+    // Only a refusal is a matter of permission (a read-only file system,
+    // say, still lets a device be written).
+    d.may_open = ::access(d.path.c_str(), R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM);
     // Lock files are named for the device in /dev, whichever tree it is in.
     const std::string lock_name = host::LockFileName("/dev/" + name);
     for (const std::string& folder : tree.lock_folders) {

@@ -51,6 +51,8 @@ class FakeDeviceTree : public ::testing::Test {
     Link("../../../../../bus/usb/drivers/cdc_acm", root_ / "sys/class/tty/ttyACM0/device/driver");
     // The modem is a character device, as a real one is.
     Link("/dev/null", root_ / "dev/ttyACM0");
+    // A link whose device has gone: listed, but nothing to open.
+    Link(root_ / "gone", root_ / "dev/ttyACM1");
     // Names that are no serial device of the kinds listed.
     File("dev/ttySX", "");
     File("dev/tty0", "");
@@ -93,7 +95,7 @@ TEST_F(FakeDeviceTree, ListsUartsUsbAdaptersAndModemsInOrder) {
   const std::vector<SerialDevice> devices = ListSerialDevices(tree_);
   std::vector<std::string> names;
   for (const SerialDevice& d : devices) names.push_back(d.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1"}));
 
   struct Expected {
     const char* name;
@@ -106,6 +108,7 @@ TEST_F(FakeDeviceTree, ListsUartsUsbAdaptersAndModemsInOrder) {
       {"ttyUSB0", "ftdi_sio", "USB serial adapter", false},
       {"ttyUSB2", "", "USB serial adapter", false},
       {"ttyACM0", "cdc_acm", "USB modem (cdc-acm)", true},
+      {"ttyACM1", "", "USB modem (cdc-acm)", false},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.name);
@@ -163,7 +166,7 @@ TEST_F(FakeDeviceTree, NoDevicesAndNoSysfs) {
   no_sys.sys = (root_ / "nothing").string();
   std::vector<std::string> names;
   for (const SerialDevice& d : ListSerialDevices(no_sys)) names.push_back(d.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1"}));
 }
 
 }  // namespace
