@@ -1,5 +1,7 @@
 #include "telvig/ports/ports_command.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
