@@ -28,6 +28,13 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+// The modem's echo of a command may come in another case.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
 bool Printable(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -423,7 +430,8 @@ std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted
   }
 }
 
-ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window) {
+ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window,
+                     std::vector<std::string>* lines) {
   const auto read = [&] {
     std::string text = ReadText(m, modem);
     // A ring or caller ID meanwhile is still one.
@@ -449,8 +457,12 @@ ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, doubl
         continue;
       }
       const std::optional<ModemAnswer> answer = FinalResult(partial);
-      partial.clear();
       if (answer) return *answer;
+      if (lines != nullptr) {
+        const std::string line = Trimmed(partial);
+        if (!line.empty() && !SameIgnoringCase(line, command)) lines->push_back(line);
+      }
+      partial.clear();
     }
     if (m.clock.Now() >= deadline) return ModemAnswer::kNone;
     wait_text(deadline);

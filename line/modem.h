@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -189,8 +190,10 @@ enum class ModemAnswer { kOk, kError, kNone };
 // earlier answers arrive and drains them (until the port has been quiet a
 // moment), then sends the command and reads whole lines until its final
 // result (OK or ERROR, also as the digits 0 and 4) or the window passes.
-// Echo, blank lines and other text are passed over.
-ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window = 2.0);
+// Echo, blank lines and other text are passed over; `lines`, when given,
+// gets that other text (an identification, a setting), a line each.
+ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, double window = 2.0,
+                     std::vector<std::string>* lines = nullptr);
 // "COM1 (/dev/ttyS0)", or "COM1" when the machine names no device.
 std::string PortLabel(Machine& m, const Modem& modem);
 // MODEM INIT STRING as it goes after "AT": a leading "AT" (any case) that

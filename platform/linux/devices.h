@@ -241,6 +241,9 @@ class LinuxPorts : public Ports {
 
   // The device a port uses ("" for a simulated line).
   std::string DeviceOf(int port) const override;
+  // The port uses `device` from its next opening on (the port list asks
+  // each device as COM1).
+  void UseDevice(int port, const std::string& device);
   // Ports opened whose device has no modem-status lines (it never rings),
   // as "COM1 (/dev/pts/3)", for the warning at the end. A port whose lines
   // were only read while closed (a carrier watch) is not one of them.
@@ -292,6 +295,11 @@ class LinuxPorts : public Ports {
   std::vector<std::unique_ptr<Port>> ports_;
   std::vector<std::string> map_problems_;  // lines of a ports file that could not be read
 };
+
+// The lock file's name for a device ("LCK..ttyS0"), and the live process
+// a lock file names (0 when none, or when the process is gone).
+std::string LockFileName(const std::string& device);
+long LiveLockHolder(const std::string& lock_path);
 
 // A folder only this user can write, for locks and wake-up pipes:
 // $XDG_RUNTIME_DIR when it is set, else /tmp/telvigil-UID (made 0700 when

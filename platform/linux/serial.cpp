@@ -161,6 +161,13 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
+std::string LockFileName(const std::string& device) { return LockName(device); }
+
+long LiveLockHolder(const std::string& lock_path) {
+  const long holder = LockHolder(lock_path);
+  return Alive(holder) ? holder : 0;
+}
+
 struct LinuxPorts::Port {
   int number = 0;
   std::string device;
@@ -237,6 +244,16 @@ LinuxPorts::Port& LinuxPorts::At(int port, int place) {
 std::string LinuxPorts::DeviceOf(int port) const {
   const Port* p = Find(port);
   return p != nullptr ? p->device : std::string();
+}
+
+void LinuxPorts::UseDevice(int port, const std::string& device) {
+  Port* p = Find(port);
+  if (p == nullptr || p->open) return;
+  CloseFd(p->status_fd);
+  const int number = p->number;
+  *p = Port{};
+  p->number = number;
+  p->device = device;
 }
 
 std::vector<std::string> LinuxPorts::PortsDenied() const {

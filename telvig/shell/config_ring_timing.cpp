@@ -25,6 +25,9 @@ namespace tv {
 namespace {
 
 constexpr double kModemAnswerWindow = 5.0;
+constexpr const char* kNoModemFoundHint =
+    "Find Modem: no modem answered on COM1-COM4; telvig --ports lists the machine's serial devices "
+    "and maps a COM port to one.";
 
 void DrawTimingScreen(Machine& m, const TelvigState& state, int pattern) {
   Screen& screen = m.screen;
@@ -150,6 +153,8 @@ void FindModem(Machine& m, TelvigState& state) {
   // Opening the ports may have disturbed a serial mouse.
   if (state.mouse_present) m.mouse.Reset();
   state.config.comport = found;
+  // The search knows only COM1-COM4 as mapped; the modem may be elsewhere.
+  if (found == 5 && m.background != nullptr) m.background->Notice(kNoModemFoundHint);
 }
 
 }  // namespace tv

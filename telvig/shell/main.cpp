@@ -5,6 +5,7 @@
 
 #include "platform/machine.h"
 #include "telvig/history/calls_command.h"
+#include "telvig/ports/ports_command.h"
 #include "telvig/shell/port_message.h"
 #include "telvig/shell/command_line.h"
 #include "telvig/shell/introduction.h"
@@ -17,6 +18,7 @@ constexpr const char* kHelp =
     "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]\n"
     "              [/P:ncc[ncc...]] [/3W:n] [/BELL]\n"
     "       telvig --calls [FILE] [--json | --summary] [/C:file]\n"
+    "       telvig --ports [COMn=DEVICE | COMn=N | N]\n"
     "       telvig -h | --help | --version\n"
     "Watches a telephone line through a Hayes modem's ring indicator: tells the\n"
     "distinctive rings apart, logs the calls, and switches forwarding, notification,\n"
@@ -51,12 +53,22 @@ constexpr const char* kHelp =
     "  --calls --json    the same as JSON lines\n"
     "  --calls --summary calls per day and pattern of the last 7 days\n"
     "\n"
+    "The serial devices, to find the modem (the terminal is not touched):\n"
+    "  --ports           lists /dev/ttyS* with a UART, /dev/ttyUSB*, /dev/ttyACM*:\n"
+    "                    the COM port each is mapped to, modem-status lines, access,\n"
+    "                    lock, whether a modem answers AT, ATI3/ATI and the ring\n"
+    "                    source auto would take (a locked device is not opened)\n"
+    "  --ports COMn=N    maps COMn to device N of the list (N alone: COM1) in the\n"
+    "                    user's ports file; COMn=DEVICE names the device itself\n"
+    "\n"
     "Files: LINEX.CFG (the configuration), LINEX.LOG (the call log, as configured),\n"
     "  $XDG_STATE_HOME/telvigil/telvig.installed (the first-run marker).\n"
     "\n"
     "Settings (environment):\n"
     "  TELVIGIL_COM1 ... TELVIGIL_COM4   the device of each COM port, or sim:FILE for a\n"
-    "                    simulated line (default /dev/ttyS0 ... /dev/ttyS3)\n"
+    "                    simulated line; before the ports files (COMn=DEVICE lines\n"
+    "                    in $XDG_CONFIG_HOME/telvigil/ports, /etc/telvigil/ports)\n"
+    "                    and the default /dev/ttyS0 ... /dev/ttyS3\n"
     "  TELVIGIL_RING_SOURCE=auto|line|report|distinctive|ring   rings from the\n"
     "                    ring-indicator line, the modem's cadence reports (AT+VDR=1,0),\n"
     "                    its distinctive rings (RING A/B/C, RING 1/2/3) or plain RING\n"
@@ -77,13 +89,16 @@ bool RunsWithoutTerminal(const std::string& command_tail) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const bool calls = tv::history::CallsRequested(arguments);
+  const bool ports = tv::ports::PortsRequested(arguments);
   tv::ProgramInfo info = tv::FullScreenProgram("telvig", kHelp);
   info.long_options = tv::history::CallsOptions();
-  info.runs_without_terminal = [calls](const std::string& command_tail) {
-    return calls || RunsWithoutTerminal(command_tail);
+  for (const std::string& option : tv::ports::PortsOptions()) info.long_options.push_back(option);
+  info.runs_without_terminal = [calls, ports](const std::string& command_tail) {
+    return calls || ports || RunsWithoutTerminal(command_tail);
   };
   info.without_terminal = "telvig /G:M monitors without one (see man telvig, unattended monitoring).";
   return tv::RunProgram(argc, argv, info, [&](tv::Machine& m, const std::string& command_tail) {
+    if (ports) return tv::ports::RunPortsCommand(m, arguments);
     if (calls) return tv::history::RunCallsCommand(m, arguments);
     tv::TelvigScreens screens;
     screens.introduction = tv::ShowIntroduction;

@@ -309,6 +309,23 @@ TEST_F(ProgramStart, TheCallLogForScriptsComesFromTheConfiguredLogWithoutATermin
   EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
 }
 
+// telvig --ports as a user meets it: no terminal needed, the mapping
+// written into the user's ports file, a usage error as code 2.
+TEST_F(ProgramStart, ThePortListMapsAPortWithoutATerminal) {
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  const Outcome mapped = RunFromShell({Program("telvig"), "--ports", "COM2=/dev/ttyUSB7"}, env, dir_);
+  EXPECT_EQ(mapped.exit_code, 0) << mapped.err;
+  const fs::path file = dir_ / "config" / "telvigil" / "ports";
+  EXPECT_EQ(mapped.out, "COM2=/dev/ttyUSB7 written to " + file.string() + ".\n");
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "COM2=/dev/ttyUSB7\n");
+  const Outcome bad = RunFromShell({Program("telvig"), "--ports", "COM2"}, env, dir_);
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_EQ(bad.err, "telvig: --ports does not take COM2\ntelvig: usage: telvig --ports [COMn=DEVICE | COMn=N | N]\n");
+  const Outcome help = RunFromShell({Program("telvig"), "--help"}, {}, dir_);
+  EXPECT_NE(help.out.find("       telvig --ports [COMn=DEVICE | COMn=N | N]\n"), std::string::npos);
+}
+
 // The ports file says which device a COM port is, for every program; the
 // environment still wins.
 TEST_F(ProgramStart, ThePortsFileNamesTheDeviceUnlessTheEnvironmentDoes) {

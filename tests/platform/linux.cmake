@@ -9,6 +9,7 @@ add_executable(platform_linux_tests
   ${CMAKE_CURRENT_LIST_DIR}/linux_mouse_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_port_map_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_serial_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux_serial_devices_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_system_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_terminal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux_trace_test.cpp

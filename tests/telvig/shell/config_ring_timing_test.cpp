@@ -224,6 +224,7 @@ TEST_F(RingTimingTest, SearchFindsTheModemOnCom2AfterCom1) {
   EXPECT_GE(took_, 5.0);
   EXPECT_LT(took_, 6.0);
   EXPECT_TRUE(Has("COM2 CLOSE"));
+  EXPECT_FALSE(Has("telvig --ports")) << Transcript();
 }
 
 TEST_F(RingTimingTest, SearchSkipsAMissingPortAfterItsMessage) {
@@ -244,6 +245,10 @@ TEST_F(RingTimingTest, SearchWithoutAModemGivesFive) {
   EXPECT_TRUE(Has("09:05:05.201 COM1 CLOSE\n09:05:05.201 COM2 OPEN\n09:05:05.401 COM2 > AT\n"))
       << Transcript();
   EXPECT_FALSE(Has("TONE")) << Transcript();
+  // The closing lines name the way to the machine's other devices.
+  EXPECT_TRUE(Has("NOTICE Find Modem: no modem answered on COM1-COM4; telvig --ports lists the machine's "
+                  "serial devices"))
+      << Transcript();
 }
 
 TEST_F(RingTimingTest, SearchFromTheMenuRedrawsThePort) {
