@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "platform/linux/background.h"
@@ -81,8 +82,10 @@ TEST(EventCommands, AHangingCommandIsEndedAfterThirtySecondsAtTheMenus) {
     const std::string script = std::filesystem::current_path().string() + "/hang";
     std::ofstream(script) << "#!/bin/sh\necho $$ > \"$1.new\"\nmv \"$1.new\" \"$1\"\nexec sleep 600\n";
     ::chmod(script.c_str(), 0755);
+    // The runner reads the machine's clock until it is gone, so it goes first.
+    std::optional<MenuRun> run;
     std::unique_ptr<TimedRunner> runs;
-    MenuRun run = RunMenu(
+    run = RunMenu(
         std::string("at 14:00:05 ring LL 2\nat 14:00:25 key ALT-Q\n") + c.after_monitoring +
             "at 14:01:00 screen\n",
         [&](TelvigState& s) {
@@ -94,7 +97,7 @@ TEST(EventCommands, AHangingCommandIsEndedAfterThirtySecondsAtTheMenus) {
           runs = std::make_unique<TimedRunner>(m.clock, "hang.pid");
           m.background = runs.get();
         });
-    ASSERT_EQ(runs->started.size(), 1u) << c.name << "\n" << run.sim->transcript();
+    ASSERT_EQ(runs->started.size(), 1u) << c.name << "\n" << run->sim->transcript();
     const double started = runs->started[0];
     EXPECT_LT(started, kAltQ) << c.name;  // started by the call, while monitoring
     ASSERT_EQ(runs->failures.size(), 1u) << c.name;
@@ -103,7 +106,7 @@ TEST(EventCommands, AHangingCommandIsEndedAfterThirtySecondsAtTheMenus) {
     EXPECT_GE(ended - started, 30.0) << c.name;
     EXPECT_LT(ended - started, 31.0) << c.name;
     EXPECT_GT(ended, kAltQ + 1.0) << c.name;  // monitoring was over by then
-    const auto screens = test::TranscriptScreens(run.sim->transcript());
+    const auto screens = test::TranscriptScreens(run->sim->transcript());
     ASSERT_FALSE(screens.empty()) << c.name;
     bool shown = false;
     for (const std::string& row : screens[0]) shown = shown || row.find(c.screen_text) != std::string::npos;
