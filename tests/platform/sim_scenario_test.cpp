@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from \"5551212\"\n", 2, "a caller's number"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 555x\n", 2, "a caller's number"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 SMITH\n", 2,
-                "from NUMBER [\"NAME\"] [broken] after the ring count"},
+                "from NUMBER [\"NAME\"] [broken] [before] [raw] after the ring count"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 by 5551212\n", 2, "from NUMBER"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 \"\"\n", 2, "a caller's name of 1-15"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 broken\n", 2, "from NUMBER before broken"},
