@@ -25,8 +25,6 @@ constexpr double kReminderBurst = 0.5;    // the exchange's reminder ring
 // (it is sent in the silence that follows it), or halfway into a shorter
 // silence.
 constexpr double kCallerIdAfter = 1.2;
-// Sent before the ring: the first ring starts this long after the packet.
-constexpr double kRingAfterCallerId = 2.0;
 
 // "DROF=n" / "DRON=n": a duration in units of 100 ms.
 std::string Tenths(const char* name, double seconds) {
@@ -252,10 +250,10 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
     // Sent before the ring, as BT does after its line reversal: the
     // packet now, the ringing a moment later.
     for (auto& burst : bursts_) {
-      burst.first += kRingAfterCallerId;
-      burst.second += kRingAfterCallerId;
+      burst.first += event.caller_id_lead;
+      burst.second += event.caller_id_lead;
     }
-    call_end_ += kRingAfterCallerId;
+    call_end_ += event.caller_id_lead;
     caller_id_due_ = now_;
     return;
   }

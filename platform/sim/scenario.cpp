@@ -535,7 +535,7 @@ class Parser {
     CallerId(t, next + 2, event);
   }
 
-  // After a ring count: [from NUMBER ["NAME"]] [broken] [before] [raw].
+  // After a ring count: [from NUMBER ["NAME"]] [broken] [before [SECONDS]] [raw].
   // NUMBER is digits (blanks not allowed, "-" allowed), or P (private) or
   // O (out of area).
   void CallerId(const Tokens& t, std::size_t i, ScenarioEvent& event) const {
@@ -567,8 +567,16 @@ class Parser {
       if (option == nullptr) break;
       if (event.number.empty()) Fail("expected from NUMBER before " + Lower(word));
       *option = true;
+      // before SECONDS: the first ring that long after the packet.
+      if (option == &event.caller_id_before && i + 1 < t.size() && !t[i + 1].quoted &&
+          std::isdigit(static_cast<unsigned char>(t[i + 1].text[0]))) {
+        if (!ParseNumber(t[i + 1].text, event.caller_id_lead) || event.caller_id_lead > 60) {
+          Fail("expected the seconds from the packet to the first ring (at most 60) after before");
+        }
+        ++i;
+      }
     }
-    if (i < t.size()) Fail("expected from NUMBER [\"NAME\"] [broken] [before] [raw] after the ring count");
+    if (i < t.size()) Fail("expected from NUMBER [\"NAME\"] [broken] [before [SECONDS]] [raw] after the ring count");
   }
 
   void Key(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {

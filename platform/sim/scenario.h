@@ -55,6 +55,7 @@ struct ScenarioEvent {
   std::string name;
   bool broken = false;
   bool caller_id_before = false;
+  double caller_id_lead = 2.0;  // before: seconds from the packet to the first ring
   bool caller_id_raw = false;
   ScenarioDrive drive;          // the disk a drive gets
   double seconds = 0;           // how long a fault lasts
