@@ -17,7 +17,7 @@ constexpr const char* kCadenceReportCommand = "AT+VDR=1,0";
 // TI (RING A/B/C); tried in this order.
 constexpr const char* kDistinctiveCommands[] = {"AT-SDR=7", "ATS41=1"};
 // Caller ID in the formatted form: the usual command, the older Rockwell
-// one, then the one of some Lucent / Zoom models; tried in this order.
+// one, then the one other chipsets use; tried in this order.
 constexpr const char* kCallerIdCommands[] = {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"};
 // Before a command whose answer decides something: the port quiet this
 // long counts as "earlier answers all in", but a chattering port is not
