@@ -29,6 +29,18 @@ constexpr double kLongWindow = 30.0;
 
 int FallbackPattern(int fallback) { return fallback == 2 ? 2 : 1; }
 
+// A distinctive RING result comes once the modem has heard the whole ring:
+// the ring began its length (bursts and the gaps between them) before it.
+double RingHeardLate(const Modem& modem, int pattern) {
+  if (modem.ring_source != RingSource::kDistinctive) return 0;
+  const auto& row = modem.reports.rings[static_cast<std::size_t>(pattern - 1)];
+  const double bursts[3] = {row[0], row[2], row[0]};
+  const double gaps[2] = {row[1], row[3]};
+  double length = 0;
+  for (int b = 0; b < pattern; ++b) length += bursts[b] + (b + 1 < pattern ? gaps[b] : 0.0);
+  return length;
+}
+
 struct Gap {
   bool burst = false;  // a new burst started
   double end = 0;      // when the wait ended
@@ -139,7 +151,7 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   // A packet sent before the first ring (the UK, DTMF countries) is this
   // call's; an older one belongs to no call.
   ReadModemReports(m, modem);
-  call.caller = TakeCallerId(modem.reports, start1 - kCallerIdBeforeRing);
+  call.caller = TakeCallerId(modem.reports, start1 - RingHeardLate(modem, told_pattern) - kCallerIdBeforeRing);
   const auto caller_id = [&] {
     ReadModemReports(m, modem);
     const CallerId later = TakeCallerId(modem.reports, start1);

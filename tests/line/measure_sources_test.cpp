@@ -198,6 +198,7 @@ Measured MeasureOne(const Port& port, RingSourceSetting setting, const std::stri
   ResetModem(m, modem, port.init + "+VCID=1");
   ChooseRingSource(m, modem, setting);
   modem.keep_results = true;  // caller ID wanted
+  modem.read_caller_id = true;
   SetMonitorMode(m, modem);
   while (!RingLineActive(m, modem)) WaitInputOrRing(m, modem, m.clock.Now() + 60.0);
   MeasureSetup setup;
@@ -280,21 +281,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"SS", "SS 2 from P", 2, 4, "P"},
                       CallCase{"SL", "SL 2 from O", 3, 6, "O"},
                       CallCase{"OneBurst", "LL 1 from 5550100", 1, 1, "5550100"},
-                      CallCase{"NoCallerId", "SS 3", 2, 6, ""}),
+                      CallCase{"NoCallerId", "SS 3", 2, 6, ""},
+                      // Before the first ring (the UK), and in the raw form.
+                      CallCase{"LLBefore", "LL 4 from 5551212 \"SMITH JOHN\" before", 1, 4, "5551212"},
+                      CallCase{"SSRaw", "SS 2 from 5550100 \"DOE J\" raw", 2, 4, "5550100"},
+                      CallCase{"SLBeforeRaw", "SL 2 from P before raw", 3, 6, "P"},
+                      CallCase{"OneBurstBefore", "LL 1 from 5550100 before 9", 1, 1, "5550100"},
+                      CallCase{"TooLongBefore", "LL 2 from 5550100 before 11", 1, 2, ""}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
 TEST(EverySource, ABrokenPacketGivesNoCallerIdAndTheSameTiming) {
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.name);
-    const Measured good = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\"");
-    const Measured broken = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\" broken");
-    EXPECT_EQ(good.call.caller.name, "SMITH JOHN");
-    EXPECT_FALSE(broken.call.caller.known());
-    EXPECT_EQ(broken.call.ring_count, 3);
-    EXPECT_EQ(broken.call.pattern, good.call.pattern);
-    EXPECT_DOUBLE_EQ(broken.call.ring1, good.call.ring1);
-    EXPECT_DOUBLE_EQ(broken.call.pause1, good.call.pause1);
-    EXPECT_DOUBLE_EQ(broken.call.ring2, good.call.ring2);
+    for (const std::string form : {"", " before", " raw", " before raw"}) {
+      SCOPED_TRACE(form);
+      const Measured good = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\"" + form);
+      const Measured broken = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\" broken" + form);
+      EXPECT_EQ(good.call.caller.name, "SMITH JOHN");
+      EXPECT_FALSE(broken.call.caller.known());
+      EXPECT_EQ(broken.call.ring_count, 3);
+      EXPECT_EQ(broken.call.pattern, good.call.pattern);
+      EXPECT_DOUBLE_EQ(broken.call.ring1, good.call.ring1);
+      EXPECT_DOUBLE_EQ(broken.call.pause1, good.call.pause1);
+      EXPECT_DOUBLE_EQ(broken.call.ring2, good.call.ring2);
+    }
   }
 }
 
