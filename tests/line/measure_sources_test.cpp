@@ -8,11 +8,13 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line/measure.h"
 #include "line/modem.h"
 #include "platform/sim/sim.h"
+#include "tests/support/forwarding_ports.h"
 
 namespace tv::line {
 namespace {
@@ -172,6 +174,71 @@ TEST(AskModem, WaitsForTheCommandsOwnAnswer) {
   EXPECT_EQ(AskModem(m, modem, "ATV0"), ModemAnswer::kOk);
   EXPECT_EQ(AskModem(m, modem, "ATS41=1"), ModemAnswer::kError);  // "4" without words
   EXPECT_EQ(AskModem(m, modem, "ATQ1"), ModemAnswer::kNone);  // quiet mode: nothing
+}
+
+// A modem that refuses some caller-ID commands (sent on as an unknown
+// command, which the simulated modem answers with ERROR) and takes
+// %CCID=1 where asked to; the caller-ID commands asked are recorded.
+struct CallerIdModem : test::ForwardingPorts {
+  CallerIdModem(Ports& real, std::vector<std::string> refused, bool takes_ccid)
+      : ForwardingPorts(real), refused_(std::move(refused)), takes_ccid_(takes_ccid) {}
+  void Write(int port, const std::string& bytes) override {
+    std::string line = bytes.substr(0, bytes.find('\r'));
+    if (line.find("CID") != std::string::npos || line.find("cid") != std::string::npos) asked.push_back(line);
+    for (const std::string& refused : refused_) {
+      if (line == refused) line = "AT+NOPE";
+    }
+    if (line == "AT%CCID=1" && takes_ccid_) line = "AT+VCID=1";
+    ForwardingPorts::Write(port, line == bytes.substr(0, bytes.find('\r')) ? bytes : line + "\r");
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::vector<std::string> refused_;
+  bool takes_ccid_;
+};
+
+TEST(SwitchCallerIdOn, AsksInTurnUnlessTheInitStringDoesIt) {
+  struct Case {
+    const char* name;
+    std::string chipset;
+    std::string init;
+    std::vector<std::string> refused;
+    bool takes_ccid;
+    std::vector<std::string> asked;
+    std::string told;
+    std::string command;  // kept for a port that comes back
+  };
+  const std::string none = "COM1: caller ID not switched on (the modem accepted none of AT+VCID=1, AT#CID=1, AT%CCID=1)";
+  const Case cases[] = {
+      {"the usual command", "ideal", "", {}, false, {"AT+VCID=1"}, "COM1: caller ID on (the modem accepted AT+VCID=1)",
+       "AT+VCID=1"},
+      {"the older one", "ideal", "", {"AT+VCID=1"}, false, {"AT+VCID=1", "AT#CID=1"},
+       "COM1: caller ID on (the modem accepted AT#CID=1)", "AT#CID=1"},
+      {"the third", "ideal", "", {"AT+VCID=1", "AT#CID=1"}, true, {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"},
+       "COM1: caller ID on (the modem accepted AT%CCID=1)", "AT%CCID=1"},
+      // Conexant has no #CID, and no family here has %CCID.
+      {"none taken", "conexant", "", {"AT+VCID=1"}, false, {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"}, none, ""},
+      {"the init string does it", "ideal", "AT+VCID=1", {}, false, {"AT+VCID=1"}, "", ""},
+      {"the init string does it raw", "usrobotics", "#cid=2", {}, false, {"AT#cid=2"}, "", ""},
+      {"no modem", "absent", "", {}, false, {}, "COM1: caller ID not switched on (no modem answered)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimMachine sim(ScenarioHead({c.chipset, "", ""}), "cid.scn");
+    Machine& real = sim.machine();
+    CallerIdModem ports(real.ports, c.refused, c.takes_ccid);
+    Machine m{real.clock,   real.screen,    real.keyboard, real.mouse,    real.speaker,
+              ports,        real.files,     real.printer,  real.commands, real.disks,
+              real.resident, real.restart,  real.events,   real.journal,  real.background};
+    Modem modem;
+    OpenModemPort(m, modem);
+    ResetModem(m, modem, c.init);
+    ChooseRingSource(m, modem, RingSourceSetting::kLine);
+    EXPECT_EQ(SwitchCallerIdOn(m, modem, c.init), c.told);
+    EXPECT_EQ(ports.asked, c.asked);
+    EXPECT_EQ(modem.caller_id_command, c.command);
+  }
 }
 
 TEST(InitTail, DropsOneLeadingAt) {

@@ -133,6 +133,16 @@ TEST_F(CallerIdTest, TheModemIsAskedToSendItWhenTheInitStringDoesNot) {
   }
 }
 
+TEST_F(CallerIdTest, APortThatComesBackIsAskedAgain) {
+  TelvigState state = CallerIdState("");
+  const Outcome outcome = Run(
+      "start 1996-07-04 14:00:00\nat 14:00:30 port lost 5\nat 14:01:00 ring LL 2 from 5551212\n", state);
+  const std::size_t back = outcome.transcript.find("PORT COM1 BACK");
+  ASSERT_NE(back, std::string::npos) << outcome.transcript;
+  EXPECT_THAT(CommandTexts(outcome.transcript.substr(back)), ::testing::Contains("AT+VCID=1")) << outcome.transcript;
+  EXPECT_THAT(ReadFile("LINEX.LOG"), ::testing::HasSubstr(" from 5551212\r\n"));
+}
+
 // "name=\"X\\\" answering_machine=yes ...\"" read back as the keys a reader of
 // the journal sees: each key once, each value with its escapes undone.
 std::map<std::string, std::string> JournalKeys(const std::string& line) {
