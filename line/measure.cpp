@@ -30,15 +30,9 @@ constexpr double kLongWindow = 30.0;
 int FallbackPattern(int fallback) { return fallback == 2 ? 2 : 1; }
 
 // A distinctive RING result comes once the modem has heard the whole ring:
-// the ring began its length (bursts and the gaps between them) before it.
+// the ring began that long before it.
 double RingHeardLate(const Modem& modem, int pattern) {
-  if (modem.ring_source != RingSource::kDistinctive) return 0;
-  const auto& row = modem.reports.rings[static_cast<std::size_t>(pattern - 1)];
-  const double bursts[3] = {row[0], row[2], row[0]};
-  const double gaps[2] = {row[1], row[3]};
-  double length = 0;
-  for (int b = 0; b < pattern; ++b) length += bursts[b] + (b + 1 < pattern ? gaps[b] : 0.0);
-  return length;
+  return modem.ring_source == RingSource::kDistinctive ? RingLength(modem.reports.rings, pattern) : 0.0;
 }
 
 struct Gap {

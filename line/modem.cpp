@@ -244,15 +244,13 @@ std::optional<int> RingResult(const std::string& line) {
 // pattern's row has them (an SL ring's third burst as long as its first).
 // The edges lie ahead of the clock; they are taken as the clock reaches them.
 void PushRing(ModemReports& r, double time, int pattern) {
-  const auto& row = r.rings[static_cast<std::size_t>(pattern - 1)];
-  const double bursts[3] = {row[0], row[2], row[0]};
-  const double gaps[2] = {row[1], row[3]};
+  const RingShape shape = ShapeOfRing(r.rings, pattern);
   if (r.reported_active) PushEdge(r, time, false);
   double t = time;
   for (int b = 0; b < pattern; ++b) {
-    if (b > 0) t += std::max(gaps[b - 1], 0.0);
+    if (b > 0) t += shape.gaps[b - 1];
     PushEdge(r, t, true, b == 0 ? pattern : 0);
-    t += std::max(bursts[b], 0.0);
+    t += shape.bursts[b];
     PushEdge(r, t, false);
   }
 }
@@ -398,6 +396,19 @@ std::optional<DistinctivePatterns> ParseDistinctivePatterns(const std::string& t
 
 bool RingLineTrusted(const ModemLines& lines) {
   return !lines.unavailable && !lines.cannot_open && (lines.ring_seen || !lines.ring_unsure);
+}
+
+RingShape ShapeOfRing(const RingTimingRows& rows, int pattern) {
+  const auto& row = rows[static_cast<std::size_t>(pattern - 1)];
+  const auto at_least_0 = [](double seconds) { return std::max(seconds, 0.0); };
+  return {{at_least_0(row[0]), at_least_0(row[2]), at_least_0(row[0])}, {at_least_0(row[1]), at_least_0(row[3])}};
+}
+
+double RingLength(const RingTimingRows& rows, int pattern) {
+  const RingShape shape = ShapeOfRing(rows, pattern);
+  double length = 0;
+  for (int b = 0; b < pattern; ++b) length += shape.bursts[b] + (b + 1 < pattern ? shape.gaps[b] : 0.0);
+  return length;
 }
 
 std::string CallerIdText(const std::string& field) {

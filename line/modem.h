@@ -59,6 +59,16 @@ inline constexpr DistinctivePatterns kDefaultDistinctive{1, 2, 3};
 // blanks allowed; "" is the default); nullopt for anything else.
 std::optional<DistinctivePatterns> ParseDistinctivePatterns(const std::string& text);
 
+// One ring of the pattern (1-3) as a RING result stands for it: its bursts
+// (an SL ring's third as long as its first) and the gaps between them.
+struct RingShape {
+  double bursts[3];
+  double gaps[2];
+};
+RingShape ShapeOfRing(const RingTimingRows& rows, int pattern);
+// From the start of its first burst to the end of its last.
+double RingLength(const RingTimingRows& rows, int pattern);
+
 // The ring line can be trusted: the device has modem-status lines, and RI
 // has been seen on it or its driver passes RI (a real UART, a USB-serial
 // adapter; not cdc-acm, not a pseudo-terminal).
