@@ -12,8 +12,9 @@
 // reported only with its end lies that burst's length back), or its RING
 // results, each a ring of bursts ahead of the clock. What follows the edges
 // is the same for all. Caller-ID text that comes during
-// the call is read only when the call ends (or is taken), so reading it
-// never shifts an edge.
+// the call is read only between its bursts and when it ends (or is taken),
+// so reading it never shifts an edge; a packet that came before the first
+// ring (read while idle) is the call's when it is at most 10 s older.
 
 #include "line/measure.h"
 
@@ -27,6 +28,12 @@ namespace {
 constexpr double kLongWindow = 30.0;
 
 int FallbackPattern(int fallback) { return fallback == 2 ? 2 : 1; }
+
+// A distinctive RING result comes once the modem has heard the whole ring:
+// the ring began that long before it.
+double RingHeardLate(const Modem& modem, int pattern) {
+  return modem.ring_source == RingSource::kDistinctive ? RingLength(modem.reports.rings, pattern) : 0.0;
+}
 
 struct Gap {
   bool burst = false;  // a new burst started
@@ -135,12 +142,14 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   };
 
   const double start1 = RingStartTime(m, modem);
-  // Text from before the call (results, an old packet) is not this call's.
+  // A packet sent before the first ring (the UK, DTMF countries) is this
+  // call's; an older one belongs to no call.
   ReadModemReports(m, modem);
-  TakeCallerId(modem.reports, start1);
+  call.caller = TakeCallerId(modem.reports, start1 - RingHeardLate(modem, told_pattern) - kCallerIdBeforeRing);
   const auto caller_id = [&] {
     ReadModemReports(m, modem);
-    call.caller = TakeCallerId(modem.reports, start1);
+    const CallerId later = TakeCallerId(modem.reports, start1);
+    if (!call.caller.known()) call.caller = later;
   };
   call.ring_count = 1;
   const BurstEnd burst1 = WaitBurstEnd(m, modem);

@@ -35,7 +35,7 @@ struct CallMeasurement {
   double ring1 = 0, pause1 = 0, ring2 = 0;
   int pattern = 0;     // 0 until classified
   bool taken = false;  // a callback ended the measurement (three-way)
-  CallerId caller;     // what the modem reported after the first ring
+  CallerId caller;     // what the modem reported before or after the first ring
 };
 
 struct MeasureSetup {

@@ -16,6 +16,9 @@ constexpr const char* kCadenceReportCommand = "AT+VDR=1,0";
 // Distinctive rings: Rockwell / Conexant (RING 1/2/3), USRobotics / 3Com /
 // TI (RING A/B/C); tried in this order.
 constexpr const char* kDistinctiveCommands[] = {"AT-SDR=7", "ATS41=1"};
+// Caller ID in the formatted form: the usual command, the older Rockwell
+// one, then the one other chipsets use; tried in this order.
+constexpr const char* kCallerIdCommands[] = {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"};
 // Before a command whose answer decides something: the port quiet this
 // long counts as "earlier answers all in", but a chattering port is not
 // waited for longer than the most.
@@ -51,12 +54,176 @@ std::optional<std::string> TagValue(const std::string& line, const char* tag) {
   return Trimmed(rest.substr(1));
 }
 
-bool NumberField(const std::string& value) {
+// A packet's lines come together; a later line after this long is another's.
+constexpr double kPacketGap = 2.0;
+// The longest line kept (a longer one is cut and marked so).
+constexpr std::size_t kLineMost = 256;
+
+bool IsCallerNumber(const std::string& value) {
   if (value == "P" || value == "O") return true;
-  if (value.empty() || value.size() > 20) return false;
+  if (value.empty() || value.size() > kCallerNumberMost) return false;
   return std::all_of(value.begin(), value.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == ' ' || c == '(' || c == ')' || c == '+';
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '*' || c == '#' || c == '-' || c == ' ';
   });
+}
+
+bool AllDigits(const std::string& value) {
+  return std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A name as exchanges send it (Latin-1) in UTF-8, control characters
+// (C0, DEL, C1) dropped; nullopt when it is longer than a name can be.
+std::optional<std::string> CallerName(const std::string& latin1) {
+  std::string utf8;
+  std::size_t characters = 0;
+  for (char c : latin1) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || (u >= 0x7f && u < 0xa0)) continue;
+    if (++characters > kCallerNameMost) return std::nullopt;
+    if (u < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xc0 | (u >> 6));
+      utf8 += static_cast<char>(0x80 | (u & 0x3f));
+    }
+  }
+  return Trimmed(utf8);
+}
+
+// The caller-ID tag of a formatted line and its value.
+struct TagLine {
+  std::string tag;
+  std::string value;
+};
+std::optional<TagLine> CallerIdTag(const std::string& line) {
+  for (const char* tag : {"DATE", "TIME", "DDN_NMBR", "NMBR", "NAME", "MESG"}) {
+    if (const auto value = TagValue(line, tag)) return TagLine{tag, *value};
+  }
+  return std::nullopt;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The bytes of a line of hex digits (blanks between pairs allowed).
+std::optional<std::string> HexBytes(const std::string& line) {
+  std::string digits;
+  for (char c : line) {
+    if (c == ' ') continue;
+    if (HexDigit(c) < 0) return std::nullopt;
+    digits += c;
+  }
+  if (digits.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    bytes += static_cast<char>(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1]));
+  }
+  return bytes;
+}
+
+enum class RawPacket { kNotRaw, kBad, kGood };
+
+// A raw packet (AT+VCID=2, AT#CID=2): SDMF (type 04: MMDDHHMM, then the
+// number or O / P) or MDMF (type 80: parameters 01 date and time, 02
+// number, 04 why no number, 07 name, 08 why no name), the length, then
+// the checksum that makes all the bytes add up to 0.
+RawPacket ParseRawPacket(const std::string& line, CallerId& caller) {
+  const std::optional<std::string> bytes = HexBytes(line);
+  if (!bytes || bytes->size() < 3) return RawPacket::kNotRaw;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
+  if (byte(0) != 0x04 && byte(0) != 0x80) return RawPacket::kNotRaw;
+  if (bytes->size() != std::size_t{byte(1)} + 3) return RawPacket::kBad;
+  unsigned sum = 0;
+  for (char c : *bytes) sum += static_cast<unsigned char>(c);
+  if (sum % 256 != 0) return RawPacket::kBad;
+  const std::string data = bytes->substr(2, byte(1));
+  if (byte(0) == 0x04) {
+    if (data.size() < 8 || !AllDigits(data.substr(0, 8))) return RawPacket::kBad;
+    caller.number = data.substr(8);
+    return IsCallerNumber(caller.number) ? RawPacket::kGood : RawPacket::kBad;
+  }
+  for (std::size_t i = 0; i < data.size();) {
+    if (i + 2 > data.size()) return RawPacket::kBad;
+    const auto type = static_cast<unsigned char>(data[i]);
+    const std::size_t length = static_cast<unsigned char>(data[i + 1]);
+    if (i + 2 + length > data.size()) return RawPacket::kBad;
+    const std::string value = data.substr(i + 2, length);
+    i += 2 + length;
+    if ((type == 0x02 || type == 0x04) && caller.number.empty()) {
+      if (!IsCallerNumber(value) || (type == 0x04 && value != "P" && value != "O")) return RawPacket::kBad;
+      caller.number = value;
+    } else if ((type == 0x07 || type == 0x08) && caller.name.empty()) {
+      const std::optional<std::string> name = CallerName(value);
+      if (!name) return RawPacket::kBad;
+      caller.name = *name;
+    } else if (type == 0x01 && !AllDigits(value)) {
+      return RawPacket::kBad;
+    }
+  }
+  return caller.known() ? RawPacket::kGood : RawPacket::kBad;
+}
+
+// Voice-mode DLE sequences (DLE and the byte after it) and control
+// characters before a line, and blanks around it, are no part of it.
+std::string LineProper(const std::string& raw) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    if (raw[i] == '\x10') {
+      i += 2;
+    } else if (static_cast<unsigned char>(raw[i]) < 0x20 || raw[i] == ' ') {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  std::size_t end = raw.size();
+  while (end > i && (static_cast<unsigned char>(raw[end - 1]) < 0x20 || raw[end - 1] == ' ')) --end;
+  return i < end ? raw.substr(i, end - i) : std::string();
+}
+
+void SpoilPacket(ModemReports& r) {
+  r.packet_bad = true;
+  if (r.caller.known() && r.caller.time == r.packet.time) r.caller = {};
+}
+
+// A line of the formatted form.
+void CallerIdLine(ModemReports& r, const TagLine& line, double time) {
+  if (!r.in_packet || time - r.packet_last > kPacketGap) {
+    r.in_packet = true;
+    r.packet_bad = false;
+    r.packet = {};
+    r.packet.time = time;
+  }
+  r.packet_last = time;
+  if (r.packet_bad) return;
+  if (r.line_cut) {
+    SpoilPacket(r);
+    return;
+  }
+  if (line.tag == "NMBR" || line.tag == "DDN_NMBR") {
+    if (!r.packet.number.empty()) return;  // the first number counts
+    if (!IsCallerNumber(line.value)) {
+      SpoilPacket(r);
+      return;
+    }
+    r.packet.number = line.value;
+  } else if (line.tag == "NAME") {
+    if (!r.packet.name.empty()) return;
+    const std::optional<std::string> name = CallerName(line.value);
+    if (!name) {
+      SpoilPacket(r);
+      return;
+    }
+    r.packet.name = *name;
+  } else if ((line.tag == "DATE" || line.tag == "TIME") && !AllDigits(line.value)) {
+    SpoilPacket(r);
+    return;
+  }
+  if (r.packet.known()) r.caller = r.packet;
 }
 
 void PushEdge(ModemReports& r, double time, bool active, int pattern = 0) {
@@ -84,15 +251,13 @@ std::optional<int> RingResult(const std::string& line) {
 // pattern's row has them (an SL ring's third burst as long as its first).
 // The edges lie ahead of the clock; they are taken as the clock reaches them.
 void PushRing(ModemReports& r, double time, int pattern) {
-  const auto& row = r.rings[static_cast<std::size_t>(pattern - 1)];
-  const double bursts[3] = {row[0], row[2], row[0]};
-  const double gaps[2] = {row[1], row[3]};
+  const RingShape shape = ShapeOfRing(r.rings, pattern);
   if (r.reported_active) PushEdge(r, time, false);
   double t = time;
   for (int b = 0; b < pattern; ++b) {
-    if (b > 0) t += std::max(gaps[b - 1], 0.0);
+    if (b > 0) t += shape.gaps[b - 1];
     PushEdge(r, t, true, b == 0 ? pattern : 0);
-    t += std::max(bursts[b], 0.0);
+    t += shape.bursts[b];
     PushEdge(r, t, false);
   }
 }
@@ -134,6 +299,7 @@ void RecoverPort(Machine& m, Modem& modem) {
       // A modem that was away may have been reset: cadence reports again too.
       if (modem.ring_source == RingSource::kReports) m.ports.Write(modem.port, std::string(kCadenceReportCommand) + "\r");
       if (!modem.distinctive_command.empty()) m.ports.Write(modem.port, modem.distinctive_command + "\r");
+      if (!modem.caller_id_command.empty()) m.ports.Write(modem.port, modem.caller_id_command + "\r");
       m.ports.Write(modem.port, MonitorModeText(modem) + "\r");
       m.journal.Report(name + " recovered");
       if (modem.port_lost) modem.port_lost(false);
@@ -173,6 +339,9 @@ std::optional<ModemAnswer> FinalResult(std::string line) {
   if (line == "ERROR" || line == "4") return ModemAnswer::kError;
   return std::nullopt;
 }
+
+// The modem's text is read for rings or caller ID, not only for answers.
+bool ReadsReports(const Modem& modem) { return modem.ring_source != RingSource::kLine || modem.read_caller_id; }
 
 bool Accepted(Machine& m, Modem& modem, const std::string& command) {
   return AskModem(m, modem, command) == ModemAnswer::kOk;
@@ -236,6 +405,19 @@ bool RingLineTrusted(const ModemLines& lines) {
   return !lines.unavailable && !lines.cannot_open && (lines.ring_seen || !lines.ring_unsure);
 }
 
+RingShape ShapeOfRing(const RingTimingRows& rows, int pattern) {
+  const auto& row = rows[static_cast<std::size_t>(pattern - 1)];
+  const auto at_least_0 = [](double seconds) { return std::max(seconds, 0.0); };
+  return {{at_least_0(row[0]), at_least_0(row[2]), at_least_0(row[0])}, {at_least_0(row[1]), at_least_0(row[3])}};
+}
+
+double RingLength(const RingTimingRows& rows, int pattern) {
+  const RingShape shape = ShapeOfRing(rows, pattern);
+  double length = 0;
+  for (int b = 0; b < pattern; ++b) length += shape.bursts[b] + (b + 1 < pattern ? shape.gaps[b] : 0.0);
+  return length;
+}
+
 std::string CallerIdText(const std::string& field) {
   if (field == "P") return "private";
   if (field == "O") return "out of area";
@@ -243,16 +425,28 @@ std::string CallerIdText(const std::string& field) {
 }
 
 void ParseModemReportLine(ModemReports& r, const std::string& raw, double time) {
-  const std::string line = Trimmed(raw);
+  const std::string line = LineProper(raw);
   if (line.empty()) return;
-  if (!Printable(line)) {
-    // Line noise inside a packet: the packet cannot be trusted.
-    if (r.in_packet) {
-      r.packet_bad = true;
-      if (r.caller.known() && r.caller.time == r.packet.time) r.caller = {};
+  if (const std::optional<TagLine> tag = CallerIdTag(line)) {
+    CallerIdLine(r, *tag, time);
+    return;
+  }
+  CallerId raw_packet;
+  const RawPacket form = ParseRawPacket(line, raw_packet);
+  if (form != RawPacket::kNotRaw) {
+    r.in_packet = false;
+    if (form == RawPacket::kGood) {
+      raw_packet.time = time;
+      r.caller = raw_packet;
     }
     return;
   }
+  if (!Printable(line)) {
+    // Line noise inside a packet: the packet cannot be trusted.
+    if (r.in_packet && time - r.packet_last <= kPacketGap) SpoilPacket(r);
+    return;
+  }
+  r.in_packet = false;  // any other line ends the packet
   if (const std::optional<int> ring = RingResult(line)) {
     // A plain RING is one ring of LL for both RING sources; with cadence
     // reports it only repeats what DRON said.
@@ -266,11 +460,7 @@ void ParseModemReportLine(ModemReports& r, const std::string& raw, double time) 
   for (const char* tag : {"DRON", "DROF"}) {
     const auto value = TagValue(line, tag);
     if (!value) continue;
-    if (r.source != RingSource::kReports || value->empty() ||
-        !std::all_of(value->begin(), value->end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
-        value->size() > 5) {
-      return;
-    }
+    if (r.source != RingSource::kReports || value->empty() || !AllDigits(*value) || value->size() > 5) return;
     const double seconds = std::stoi(*value) / 10.0;
     if (tag[3] == 'N') {  // DRON: a burst of that length just ended
       if (!r.reported_active) PushEdge(r, time - seconds, true);
@@ -281,44 +471,6 @@ void ParseModemReportLine(ModemReports& r, const std::string& raw, double time) 
     }
     return;
   }
-  if (TagValue(line, "DATE")) {
-    r.in_packet = true;
-    r.packet_bad = false;
-    r.packet = {};
-    r.packet.time = time;
-    r.pending_name.clear();
-    return;
-  }
-  if (!r.in_packet) {
-    // A packet without its DATE line (some modems start with TIME or NMBR).
-    if (!TagValue(line, "TIME") && !TagValue(line, "NMBR") && !TagValue(line, "NAME")) return;
-    r.in_packet = true;
-    r.packet_bad = false;
-    r.packet = {};
-    r.packet.time = time;
-    r.pending_name.clear();
-  }
-  if (const auto number = TagValue(line, "NMBR")) {
-    if (r.packet_bad || !NumberField(*number)) {
-      r.packet_bad = true;
-      return;
-    }
-    r.packet.number = *number;
-    r.packet.name = r.pending_name;
-    r.caller = r.packet;
-    return;
-  }
-  if (const auto name = TagValue(line, "NAME")) {
-    if (r.packet_bad) return;
-    if (r.packet.number.empty()) {
-      r.pending_name = *name;
-    } else if (r.caller.time == r.packet.time) {
-      r.caller.name = *name;
-    }
-    return;
-  }
-  if (TagValue(line, "TIME") || TagValue(line, "MESG")) return;
-  r.in_packet = false;  // any other line ends the packet
 }
 
 void FeedModemText(ModemReports& r, const std::string& text, double time) {
@@ -326,8 +478,11 @@ void FeedModemText(ModemReports& r, const std::string& text, double time) {
     if (c == '\r' || c == '\n') {
       if (!r.partial.empty()) ParseModemReportLine(r, r.partial, time);
       r.partial.clear();
-    } else if (r.partial.size() < 256) {
+      r.line_cut = false;
+    } else if (r.partial.size() < kLineMost) {
       r.partial += c;
+    } else {
+      r.line_cut = true;
     }
   }
 }
@@ -407,7 +562,7 @@ void DiscardModemInput(Machine& m, Modem& modem) {
   std::string waiting = ReadText(m, modem);
   if (waiting.empty()) return;
   // Result text goes; a ring reported meanwhile is still a ring.
-  if (modem.ring_source != RingSource::kLine) FeedModemText(modem.reports, waiting, m.clock.Now());
+  if (ReadsReports(modem)) FeedModemText(modem.reports, waiting, m.clock.Now());
   modem.text_buffer = std::move(waiting);
 }
 
@@ -435,7 +590,7 @@ ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, doubl
   const auto read = [&] {
     std::string text = ReadText(m, modem);
     // A ring or caller ID meanwhile is still one.
-    if (!text.empty() && modem.ring_source != RingSource::kLine) FeedModemText(modem.reports, text, m.clock.Now());
+    if (!text.empty() && ReadsReports(modem)) FeedModemText(modem.reports, text, m.clock.Now());
     return text;
   };
   const auto wait_text = [&](double until) { WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, until); }); };
@@ -500,6 +655,24 @@ std::string MonitorModeText(const Modem& modem) {
 std::string EchoOffText(const Modem& modem) { return modem.keep_results ? "ATE0Q0" : "ATE0Q1"; }
 
 void SetMonitorMode(Machine& m, Modem& modem) { SendCommand(m, modem, MonitorModeText(modem)); }
+
+std::string SwitchCallerIdOn(Machine& m, Modem& modem, const std::string& init_string) {
+  modem.caller_id_command.clear();
+  std::string init;
+  for (char c : init_string) init += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* own : {"+VCID=1", "+VCID=2", "#CID=1", "#CID=2", "%CCID=1", "%CCID=2"}) {
+    if (init.find(own) != std::string::npos) return "";
+  }
+  const std::string port = PortLabel(m, modem);
+  if (modem.no_modem) return port + ": caller ID not switched on (no modem answered)";
+  for (const char* command : kCallerIdCommands) {
+    if (Accepted(m, modem, command)) {
+      modem.caller_id_command = command;
+      return port + ": caller ID on (the modem accepted " + command + ")";
+    }
+  }
+  return port + ": caller ID not switched on (the modem accepted none of AT+VCID=1, AT#CID=1, AT%CCID=1)";
+}
 
 std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting) {
   modem.reports = {};
@@ -618,12 +791,16 @@ bool RingLineActive(Machine& m, Modem& modem) {
     if (!r.active && !r.edges.empty() && r.edges.front().time <= m.clock.Now()) TakeEdge(r);
     return r.active;
   }
+  // Caller ID keeps its time: a packet before the first ring is read as it comes.
+  if (modem.read_caller_id) ReadModemReports(m, modem);
   return WithPort(m, modem, [&] { return m.ports.Status(modem.port).ring; });
 }
 
 void WaitInputOrRing(Machine& m, Modem& modem, double deadline) {
   if (modem.ring_source != RingSource::kLine) {
     m.events.WaitInputOrText(deadline, modem.port);
+  } else if (modem.read_caller_id) {
+    m.events.WaitInputOrText(deadline, modem.port, modem.port);
   } else {
     m.events.WaitInput(deadline, modem.port);
   }

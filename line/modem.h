@@ -10,6 +10,7 @@
 // ends monitoring (LeaveMonitoring), and port_lost keeps the screen told.
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -59,19 +60,37 @@ inline constexpr DistinctivePatterns kDefaultDistinctive{1, 2, 3};
 // blanks allowed; "" is the default); nullopt for anything else.
 std::optional<DistinctivePatterns> ParseDistinctivePatterns(const std::string& text);
 
+// One ring of the pattern (1-3) as a RING result stands for it: its bursts
+// (an SL ring's third as long as its first) and the gaps between them.
+struct RingShape {
+  double bursts[3];
+  double gaps[2];
+};
+RingShape ShapeOfRing(const RingTimingRows& rows, int pattern);
+// From the start of its first burst to the end of its last.
+double RingLength(const RingTimingRows& rows, int pattern);
+
 // The ring line can be trusted: the device has modem-status lines, and RI
 // has been seen on it or its driver passes RI (a real UART, a USB-serial
 // adapter; not cdc-acm, not a pseudo-terminal).
 bool RingLineTrusted(const ModemLines& lines);
 
-// A caller-ID packet as a modem presents it formatted (DATE = , TIME = ,
-// NMBR = , NAME = lines after the first ring).
+// A caller-ID packet, from the modem's formatted lines (DATE, TIME, NMBR
+// or DDN_NMBR, NAME, MESG, in any order) or its raw SDMF / MDMF hex.
 struct CallerId {
-  std::string number;  // as sent; "P" private, "O" out of area; "" none
-  std::string name;    // as sent (also "P" / "O"); "" none
+  std::string number;  // digits + * # - and blanks; "P" private, "O" out of area; "" none
+  std::string name;    // UTF-8 (sent as Latin-1), control characters dropped; "P" / "O"; "" none
   double time = 0;     // when it came (continuing clock)
-  bool known() const { return !number.empty(); }
+  // A packet with a number or a name (a name alone leaves number empty).
+  bool known() const { return !number.empty() || !name.empty(); }
 };
+
+// A packet at most this long before the first ring belongs to the call
+// (the UK and the DTMF countries send it before the ring).
+inline constexpr double kCallerIdBeforeRing = 10.0;
+// The longest number and name believed; a longer one spoils the packet.
+inline constexpr std::size_t kCallerNumberMost = 32;
+inline constexpr std::size_t kCallerNameMost = 64;
 
 // "private" for P, "out of area" for O, the field itself otherwise.
 std::string CallerIdText(const std::string& field);
@@ -94,18 +113,23 @@ struct ModemReports {
   bool reported_active = false;    // after the last reported edge
   bool active = false;             // after the last edge taken
   double edge_time = 0;            // when that edge was
-  CallerId caller;                 // the last complete packet
-  CallerId packet;                 // the packet coming in
-  std::string pending_name;        // a NAME before its NMBR
+  CallerId caller;                 // the packet believed last (so far)
+  CallerId packet;                 // the formatted packet coming in
+  double packet_last = 0;          // when its last line came
   bool in_packet = false;
   bool packet_bad = false;
+  bool line_cut = false;           // the line read now is longer than kept
 };
 
 // One line of modem text (without its line end) that came at `time`.
 // The lines of reports.source become edges (DRON/DROF, or RING results);
-// caller-ID lines are always taken. A line with bytes outside printable
-// ASCII inside a packet spoils the packet: no caller ID rather than a
-// wrong one.
+// caller-ID lines are always taken, DLE sequences before a line passed
+// over. A formatted packet is the run of its lines (a gap of more than
+// 2 s, or any other line, ends it); its first number and first name count.
+// A damaged packet gives no caller ID rather than a wrong one: a number
+// with other characters or longer than kCallerNumberMost, a name longer
+// than kCallerNameMost, a date or time that is not digits, a line cut
+// short, line noise between its lines, a raw packet whose checksum fails.
 void ParseModemReportLine(ModemReports& reports, const std::string& line, double time);
 // Feeds text, cut into lines at CR or LF.
 void FeedModemText(ModemReports& reports, const std::string& text, double time);
@@ -133,6 +157,12 @@ struct Modem {
   std::string distinctive_command;
   // Any text came from the port since it was opened.
   bool heard = false;
+  // Caller ID is read from the port all the time, idle too (TELVIGIL_CALLER_ID),
+  // so that a packet before the first ring keeps its time.
+  bool read_caller_id = false;
+  // The command the modem accepted to send caller ID ("" none, or the init
+  // string does it), sent again after a lost port comes back.
+  std::string caller_id_command;
   // Nothing answered on the port as monitoring started.
   bool no_modem = false;
   ModemReports reports;
@@ -214,6 +244,12 @@ std::string EchoOffText(const Modem& modem);
 // With the ring line nothing is sent beyond the usual sequence: whether a
 // modem is there is told by what answered the reset. Sets modem.no_modem.
 std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting);
+// TELVIGIL_CALLER_ID: unless the init string already switches caller ID on
+// (+VCID, #CID, %CCID), asks the modem for AT+VCID=1, then AT#CID=1, then
+// AT%CCID=1, and returns the line that says which it accepted, e.g.
+// "COM1 (/dev/ttyACM0): caller ID on (the modem accepted AT+VCID=1)"; ""
+// when the init string does it.
+std::string SwitchCallerIdOn(Machine& m, Modem& modem, const std::string& init_string);
 // "COM1 (/dev/ttyS0): no modem answered".
 std::string NoModemText(Machine& m, const Modem& modem);
 // Reads the modem's waiting text into modem.reports (never blocks).
@@ -230,7 +266,7 @@ double WaitRingLine(Machine& m, Modem& modem, bool active, double deadline);
 // first (a reported edge later than the deadline does not count).
 std::optional<double> NextRingEdge(Machine& m, Modem& modem, bool active, double deadline);
 // Events::WaitInput for a ring on the modem's port, or for its text when
-// the ring is read from the modem's reports.
+// the ring is read from the modem's reports or caller ID is read.
 void WaitInputOrRing(Machine& m, Modem& modem, double deadline);
 // When the burst now seen started: the clock for the ring line, the
 // reported edge for reports (which may lie a burst's length back).

@@ -8,6 +8,18 @@
 
 namespace tv {
 
+// A value of a key="value" line (journal, transcript, event text) in its
+// quotes, with " and \ escaped by a backslash: a value from outside (a
+// caller's name) stays one value and cannot add keys of its own.
+inline std::string QuotedValue(const std::string& value) {
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 class Journal {
  public:
   virtual ~Journal() = default;

@@ -29,9 +29,10 @@ class Events {
   // the clock reaches `deadline`, whichever comes first. It may return early;
   // callers look again at what they wait for. The screen is presented first.
   virtual void WaitInput(double deadline, int ring_port) = 0;
-  // The same wait for a port whose ringing is read from the modem's text:
-  // it also returns when text is waiting on text_port (it reads none).
-  virtual void WaitInputOrText(double deadline, int text_port) = 0;
+  // The same wait for a port whose ringing or caller ID is read from the
+  // modem's text: it also returns when text is waiting on text_port (it
+  // reads none), and when the ring indicator of ring_port (0 none) is active.
+  virtual void WaitInputOrText(double deadline, int text_port, int ring_port = 0) = 0;
   // True once the user asked the program to end from outside (SIGTERM,
   // SIGHUP, SIGINT on Linux; "signal" in a scenario). WaitInput returns at
   // once while it is set.

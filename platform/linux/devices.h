@@ -200,7 +200,7 @@ class LinuxEvents : public Events {
   LinuxEvents(Clock& clock, TerminalScreen& screen, LinuxInput& input, LinuxPorts& ports)
       : clock_(clock), screen_(screen), input_(input), ports_(ports) {}
   void WaitInput(double deadline, int ring_port) override;
-  void WaitInputOrText(double deadline, int text_port) override;
+  void WaitInputOrText(double deadline, int text_port, int ring_port = 0) override;
   bool StopRequested() override;
   void IgnoreSuspend() override;
 

@@ -379,7 +379,7 @@ void LinuxEvents::WaitInput(double deadline, int ring_port) {
   }
 }
 
-void LinuxEvents::WaitInputOrText(double deadline, int text_port) {
+void LinuxEvents::WaitInputOrText(double deadline, int text_port, int ring_port) {
   // The terminal and the port are two descriptors; the port is looked at
   // between slices of the terminal wait, as often as an idle ring poll.
   constexpr double kTextLook = 0.04;
@@ -392,7 +392,7 @@ void LinuxEvents::WaitInputOrText(double deadline, int text_port) {
     const double now = clock_.Now();
     if (now >= deadline) return;
     const double until = std::min(deadline, now + kTextLook);
-    WaitInput(until, 0);
+    WaitInput(until, ring_port);
     if (signals::StopRequested() || input_.HasKey() || clock_.Now() < until) return;
   }
 }

@@ -38,6 +38,22 @@ std::string TwoDigits(int n) {
 
 std::string Printable(const std::string& s) { return Cp437ToUtf8(s); }
 
+// UTF-8 text as Latin-1, what exchanges send; a character beyond it is '?'.
+std::string Latin1(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    if (length == 2 && i + 1 < utf8.size() && c <= 0xc3) {
+      out += static_cast<char>(((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+    } else {
+      out += length == 1 && c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    i += length;
+  }
+  return out;
+}
+
 // What a chipset family accepts and how soon it answers, after the
 // manuals: Conexant / Rockwell and USRobotics take cadence reports only in
 // voice mode; distinctive rings are -SDR on Conexant, S41 on USRobotics.
@@ -86,6 +102,7 @@ void ModemLine::ResetSettings() {
   cadence_reports_ = false;
   ring_after_report_ = 0;
   caller_id_on_ = false;
+  raw_caller_id_ = false;
   voice_ = false;
   distinctive_mask_ = 0;
   distinctive_letters_ = false;
@@ -217,23 +234,70 @@ void ModemLine::StartCall(const ScenarioEvent& event) {
   bursts_per_ring_ = std::max<std::size_t>(1, event.pattern.size() / 2);
   call_end_ = t;
   if (event.number.empty()) return;
-  // The packet as a modem presents it formatted: the date and time of the
-  // exchange, the number (or P / O), the name. A damaged one has line noise
-  // in it and lacks its end.
-  const Date date = clock_.Today();
-  const long seconds = static_cast<long>(now_) % 86400;
-  const std::string when = "\r\nDATE = " + TwoDigits(date.month) + TwoDigits(date.day) + "\r\nTIME = " +
-                           TwoDigits(static_cast<int>(seconds / 3600)) + TwoDigits(static_cast<int>(seconds / 60 % 60));
-  if (event.broken) {
-    caller_id_ = when + "\x03\xb7\r\nNMBR = " + event.number.substr(0, 3) + "\xf1\x8e\r\n";
-  } else {
-    caller_id_ = when + "\r\nNMBR = " + event.number + "\r\n";
-    if (!event.name.empty()) caller_id_ += "NAME = " + event.name + "\r\n";
+  caller_id_ = CallerIdPacket(event, raw_caller_id_ || event.caller_id_raw);
+  if (event.caller_id_before) {
+    // Sent before the ring, as BT does after its line reversal: the
+    // packet now, the ringing a moment later.
+    for (auto& burst : bursts_) {
+      burst.first += event.caller_id_lead;
+      burst.second += event.caller_id_lead;
+    }
+    call_end_ += event.caller_id_lead;
+    caller_id_due_ = now_;
+    return;
   }
   const double first_ring_end = bursts_[bursts_per_ring_ - 1].second;
   const double silence = bursts_per_ring_ < bursts_.size() ? bursts_[bursts_per_ring_].first - first_ring_end
                                                             : call_end_ - first_ring_end;
   caller_id_due_ = first_ring_end + std::min(kCallerIdAfter, silence / 2);
+}
+
+// The packet as the modem presents it: formatted (the date and time of
+// the exchange, the number or P / O, the name in Latin-1) or raw (SDMF
+// for a number alone, MDMF with a name, as hex with its checksum). A
+// damaged one has line noise in it and lacks its end, or fails its checksum.
+std::string ModemLine::CallerIdPacket(const ScenarioEvent& event, bool raw) const {
+  const Date date = clock_.Today();
+  const long seconds = static_cast<long>(now_) % 86400;
+  const std::string month_day = TwoDigits(date.month) + TwoDigits(date.day);
+  const std::string hour_minute = TwoDigits(static_cast<int>(seconds / 3600)) + TwoDigits(static_cast<int>(seconds / 60 % 60));
+  const std::string name = Latin1(event.name);
+  if (raw) {
+    std::string bytes;
+    std::string data;
+    const bool no_number = event.number == "P" || event.number == "O";
+    if (name.empty()) {
+      bytes = "\x04";
+      data = month_day + hour_minute + event.number;
+    } else {
+      bytes = "\x80";
+      const auto parameter = [&](char type, const std::string& value) {
+        data += type;
+        data += static_cast<char>(value.size());
+        data += value;
+      };
+      parameter('\x01', month_day + hour_minute);
+      parameter(no_number ? '\x04' : '\x02', event.number);
+      parameter('\x07', name);
+    }
+    bytes += static_cast<char>(data.size());
+    bytes += data;
+    unsigned sum = 0;
+    for (char c : bytes) sum += static_cast<unsigned char>(c);
+    bytes += static_cast<char>((256 - sum % 256 + (event.broken ? 0x5a : 0)) % 256);
+    std::string hex = "\r\n";
+    for (char c : bytes) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
+      hex += two;
+    }
+    return hex + "\r\n";
+  }
+  const std::string when = "\r\nDATE = " + month_day + "\r\nTIME = " + hour_minute;
+  if (event.broken) return when + "\x03\xb7\r\nNMBR = " + event.number.substr(0, 3) + "\xf1\x8e\r\n";
+  std::string packet = when + "\r\nNMBR = " + event.number + "\r\n";
+  if (!name.empty()) packet += "NAME = " + name + "\r\n";
+  return packet;
 }
 
 void ModemLine::BurstEnds() {
@@ -465,9 +529,15 @@ void ModemLine::Execute(const std::string& raw) {
       case '-':
         if (!Dashed(line, pos)) error = true;
         break;
+      case '%':
+        // %CCID, the caller-ID command of other chipsets: no family here has it.
+        if (line.compare(pos, 4, "CCID") == 0 || line.compare(pos, 4, "ccid") == 0) {
+          error = true;
+          break;
+        }
+        [[fallthrough]];
       case '&':
       case '\\':
-      case '%':
         if (pos < line.size()) ++pos;
         number(pos, 0);
         break;
@@ -530,8 +600,12 @@ bool ModemLine::Extended(const std::string& line, std::size_t& pos) {
     return true;
   }
   if (name == "VCID" || (name == "CID" && traits.hash_cid)) {
-    if (!values.empty()) caller_id_on_ = values[0] == 1;
-    return values.empty() || values[0] <= 2;
+    if (!values.empty() && values[0] > 2) return false;
+    if (!values.empty()) {
+      caller_id_on_ = values[0] >= 1;
+      raw_caller_id_ = values[0] == 2;
+    }
+    return true;
   }
   if (name == "FCLASS") {
     if (!values.empty()) voice_ = values[0] == 8;

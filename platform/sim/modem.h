@@ -76,6 +76,7 @@ class ModemLine : public SimLine {
   void BurstStarts();
   void BurstEnds();
   void CallerIdDue();
+  std::string CallerIdPacket(const ScenarioEvent& event, bool raw) const;
   bool Extended(const std::string& line, std::size_t& pos);
   bool Dashed(const std::string& line, std::size_t& pos);
   void RingResult(std::size_t index);
@@ -114,7 +115,8 @@ class ModemLine : public SimLine {
   std::size_t burst_ = 0;
   std::size_t announced_ = 0;  // bursts whose start was handled
   std::size_t ended_ = 0;      // bursts whose end was handled
-  // The caller ID of the ringing call, sent after its first ring.
+  // The caller ID of the ringing call, sent after its first ring (or
+  // before it).
   std::string caller_id_;
   double caller_id_due_ = kNever;
   std::size_t bursts_per_ring_ = 1;
@@ -127,7 +129,8 @@ class ModemLine : public SimLine {
   bool status_lines_ = true;
   bool cadence_reports_ = false;  // +VDR=1,n
   int ring_after_report_ = 0;     // n of +VDR=1,n: RING n/10 s after DRON (0: none)
-  bool caller_id_on_ = false;     // +VCID=1 or #CID=1
+  bool caller_id_on_ = false;     // +VCID=1 or #CID=1 (or =2)
+  bool raw_caller_id_ = false;    // +VCID=2 or #CID=2: the packet as hex
   Chipset chipset_;
   bool voice_ = false;            // +FCLASS=8
   int distinctive_mask_ = 0;      // -SDR=n: patterns 1-3 told as RING 1/2/3

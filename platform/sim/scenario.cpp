@@ -44,6 +44,11 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 struct Token {
   std::string text;
   bool quoted = false;
@@ -515,8 +520,9 @@ class Parser {
     CallerId(t, next + 2, event);
   }
 
-  // After a ring count: [from NUMBER ["NAME"]] [broken]. NUMBER is digits
-  // (blanks not allowed, "-" allowed), or P (private) or O (out of area).
+  // After a ring count: [from NUMBER ["NAME"]] [broken] [before [SECONDS]] [raw].
+  // NUMBER is digits (blanks not allowed, "-" allowed), or P (private) or
+  // O (out of area).
   void CallerId(const Tokens& t, std::size_t i, ScenarioEvent& event) const {
     if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "FROM") {
       if (i + 1 >= t.size() || t[i + 1].quoted) Fail("expected a caller's number (digits, P or O) after from");
@@ -529,17 +535,33 @@ class Parser {
       event.number = number;
       i += 2;
       if (i < t.size() && t[i].quoted) {
-        event.name = Utf8ToCp437(t[i].text);
-        if (event.name.empty() || event.name.size() > 15) Fail("expected a caller's name of 1-15 characters");
+        // Kept as written: the modem sends it in Latin-1, as exchanges do.
+        event.name = t[i].text;
+        std::size_t characters = 0;
+        for (char c : event.name) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        if (characters < 1 || characters > 15) Fail("expected a caller's name of 1-15 characters");
         ++i;
       }
     }
-    if (i < t.size() && !t[i].quoted && Upper(t[i].text) == "BROKEN") {
-      if (event.number.empty()) Fail("expected from NUMBER before broken");
-      event.broken = true;
-      ++i;
+    for (; i < t.size() && !t[i].quoted; ++i) {
+      const std::string word = Upper(t[i].text);
+      bool* option = word == "BROKEN" ? &event.broken
+                     : word == "BEFORE" ? &event.caller_id_before
+                     : word == "RAW"    ? &event.caller_id_raw
+                                        : nullptr;
+      if (option == nullptr) break;
+      if (event.number.empty()) Fail("expected from NUMBER before " + Lower(word));
+      *option = true;
+      // before SECONDS: the first ring that long after the packet.
+      if (option == &event.caller_id_before && i + 1 < t.size() && !t[i + 1].quoted &&
+          std::isdigit(static_cast<unsigned char>(t[i + 1].text[0]))) {
+        if (!ParseNumber(t[i + 1].text, event.caller_id_lead) || event.caller_id_lead > 60) {
+          Fail("expected the seconds from the packet to the first ring (at most 60) after before");
+        }
+        ++i;
+      }
     }
-    if (i < t.size()) Fail("expected from NUMBER [\"NAME\"] [broken] after the ring count");
+    if (i < t.size()) Fail("expected from NUMBER [\"NAME\"] [broken] [before [SECONDS]] [raw] after the ring count");
   }
 
   void Key(const Tokens& t, std::size_t next, const std::string&, ScenarioEvent& event) {

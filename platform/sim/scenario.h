@@ -49,11 +49,15 @@ struct ScenarioEvent {
   bool on = false;   // dialtone, carrier
   std::vector<double> pattern;  // the cadence of a ring, resolved
   // A ring's caller ID ("ring LL 4 from 5551212 \"SMITH JOHN\""): the
-  // number (digits, or P private, O out of area; "" for none), the name,
-  // and whether the packet arrives damaged.
+  // number (digits, or P private, O out of area; "" for none), the name
+  // (UTF-8), whether the packet arrives damaged, before the first ring
+  // (as in the UK) and in the raw form whatever the modem was told.
   std::string number;
   std::string name;
   bool broken = false;
+  bool caller_id_before = false;
+  double caller_id_lead = 2.0;  // before: seconds from the packet to the first ring
+  bool caller_id_raw = false;
   ScenarioDrive drive;          // the disk a drive gets
   double seconds = 0;           // how long a fault lasts
 };

@@ -854,9 +854,10 @@ class SimEvents : public Events {
       core_.AdvanceTo(std::max(next, core_.now));
     }
   }
-  void WaitInputOrText(double deadline, int text_port) override {
+  void WaitInputOrText(double deadline, int text_port, int ring_port = 0) override {
     core_.Poll();
     while (true) {
+      if (ports_.HasModem(ring_port) && !core_.device_gone && core_.line->Status().ring) return;
       if (core_.stop || !core_.keys.empty()) return;
       if (core_.mouse_news) {
         core_.mouse_news = false;
@@ -886,7 +887,8 @@ class SimBackground : public Background {
   void Start(const BackgroundRun& run) override {
     std::string text = "EVENT";
     for (const std::string& arg : run.argv) text += " " + Cp437ToUtf8(arg);
-    for (const auto& [name, value] : run.environment) text += " " + name + "=\"" + Cp437ToUtf8(value) + "\"";
+    // As the command gets them (a caller's name is UTF-8 already), quoted.
+    for (const auto& [name, value] : run.environment) text += " " + name + "=" + QuotedValue(value);
     core_.Log(text);
   }
   void Tend() override {}

@@ -61,8 +61,9 @@ class Cursor {
   bool ok_ = true;
 };
 
-// " from 5551212 \"SMITH JOHN\"", " from private", " from out of area";
-// the name runs to the line's last quote (a name may hold quotes).
+// " from 5551212 \"SMITH JOHN\"", " from private", " from out of area",
+// " from \"SMITH JOHN\"" (a name alone); a number may hold blanks, the
+// name runs to the line's last quote (an old line's name may hold quotes).
 bool ReadCaller(const std::string& rest, LoggedCall& call) {
   if (rest.empty()) return true;
   static const std::string kFrom = " from ";
@@ -72,10 +73,14 @@ bool ReadCaller(const std::string& rest, LoggedCall& call) {
     call.number = caller;
     return true;
   }
-  const std::size_t blank = caller.find(' ');
-  call.number = caller.substr(0, blank);
-  if (blank == std::string::npos) return true;
-  const std::string quoted = caller.substr(blank + 1);
+  const std::size_t quote = caller.find('"');
+  if (quote == std::string::npos) {
+    call.number = caller;
+    return true;
+  }
+  if (quote > 0 && caller[quote - 1] != ' ') return false;
+  call.number = caller.substr(0, quote > 0 ? quote - 1 : 0);
+  const std::string quoted = caller.substr(quote);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   call.name = quoted.substr(1, quoted.size() - 2);
   return true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "line/measure.h"
+#include "platform/screen.h"
 
 namespace tv::monitor {
 namespace {
@@ -120,8 +121,18 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
 
 std::string CallerIdLogText(const line::CallerId& caller) {
   if (!caller.known()) return "";
-  std::string text = " from " + line::CallerIdText(caller.number);
-  if (!caller.name.empty() && caller.name != "P" && caller.name != "O") text += " \"" + caller.name + "\"";
+  std::string text = " from";
+  if (!caller.number.empty()) text += " " + line::CallerIdText(caller.number);
+  if (!caller.name.empty() && caller.name != "P" && caller.name != "O") {
+    // The log is code page 437; a quote in the name would end it early.
+    std::string name = Utf8ToCp437(caller.name);
+    for (char& c : name) {
+      if (c == '"') c = '\'';
+    }
+    text += " \"" + name + "\"";
+  } else if (caller.number.empty()) {
+    text += " " + line::CallerIdText(caller.name);
+  }
   return text;
 }
 

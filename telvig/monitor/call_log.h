@@ -33,7 +33,9 @@ struct CallLogSettings {
 };
 
 // What follows the usual text for a known caller ID: " from 5551212
-// \"SMITH JOHN\"", " from private", " from out of area"; "" when unknown.
+// \"SMITH JOHN\"", " from private", " from out of area", " from \"DOE J\""
+// (a name alone); the name in code page 437, its quotes made ' ; "" when
+// unknown.
 std::string CallerIdLogText(const line::CallerId& caller);
 
 // " 7/04/1996" from the file's last-write stamp.

@@ -10,8 +10,9 @@ std::string JournalEventText(const std::string& event, const EventFacts& facts) 
     for (char& c : key) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    const bool quoted = value.empty() || value.find(' ') != std::string::npos;
-    text += " " + key + "=" + (quoted ? "\"" + value + "\"" : value);
+    // A value that could be read as more than itself goes in quotes.
+    const bool quoted = value.empty() || value.find_first_of(" \"\\=") != std::string::npos;
+    text += " " + key + "=" + (quoted ? QuotedValue(value) : value);
   }
   return text;
 }

@@ -13,7 +13,7 @@ namespace tv::monitor {
 
 // "call pattern=LL bursts=4 rings=4 answering_machine=yes": the event and
 // its facts, the names without TELVIGIL_ and in lower case, a value with
-// blanks in quotes.
+// blanks, quotes, backslashes or "=" in quotes (QuotedValue: " and \ escaped).
 std::string JournalEventText(const std::string& event, const EventFacts& facts);
 void JournalEvent(Machine& m, const std::string& event, const EventFacts& facts);
 

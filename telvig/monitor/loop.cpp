@@ -317,8 +317,16 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   try {
     ResetModem(m, run.modem, c.modem_init_string);
     run.modem.keep_results = state.line_settings.caller_id;
+    run.modem.read_caller_id = state.line_settings.caller_id;
     PrepareRun(run);
     UseRingSource(run, ChooseRingSource(m, run.modem, state.line_settings.ring_source));
+    if (state.line_settings.caller_id) {
+      // Whether the modem took the caller-ID command: at the end of the run and now.
+      if (const std::string told = SwitchCallerIdOn(m, run.modem, c.modem_init_string); !told.empty()) {
+        if (m.background != nullptr) m.background->Notice(told);
+        m.journal.Report(told);
+      }
+    }
     SetMonitorMode(m, run.modem);
     if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);
 

@@ -73,7 +73,10 @@ constexpr const char* kHelp =
     "                    ring-indicator line, the modem's cadence reports (AT+VDR=1,0),\n"
     "                    its distinctive rings (RING A/B/C, RING 1/2/3) or plain RING\n"
     "  TELVIGIL_DISTINCTIVE=LL,SS,SL   the patterns of distinctive rings A/1, B/2, C/3\n"
-    "  TELVIGIL_CALLER_ID=on|log   read caller ID (log: also in the call log)\n"
+    "  TELVIGIL_CALLER_ID=on|log   read caller ID, before or after the first ring,\n"
+    "                    formatted or raw; switched on at the modem (AT+VCID=1,\n"
+    "                    AT#CID=1, AT%CCID=1) unless the init string does it\n"
+    "                    (log: also in the call log)\n"
     "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each call, forwarding\n"
     "                    switch, notification, wake-up call and abort\n";
 

@@ -17,6 +17,8 @@ telvig_terminal_test(e2e_telvig_suspend telvig_suspend.sh 120)
 # A hanging event command ended after its 30 s at the main menu (about 40 s).
 telvig_terminal_test(e2e_telvig_event_timeout telvig_event_timeout.sh 120)
 telvig_terminal_test(e2e_telvig_reports_terminal telvig_reports_tmux.sh 180)
+# Caller ID before the first ring and raw, switched on by TELVIG, on the real path.
+telvig_terminal_test(e2e_telvig_caller_id_terminal telvig_caller_id_tmux.sh 180)
 telvig_terminal_test(e2e_telvig_xterm telvig_xterm.sh 120)
 # The demo script for a few seconds in a terminal of 130 x 30.
 telvig_terminal_test(e2e_demo demo.sh 120)

@@ -8,11 +8,13 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line/measure.h"
 #include "line/modem.h"
 #include "platform/sim/sim.h"
+#include "tests/support/forwarding_ports.h"
 
 namespace tv::line {
 namespace {
@@ -174,6 +176,71 @@ TEST(AskModem, WaitsForTheCommandsOwnAnswer) {
   EXPECT_EQ(AskModem(m, modem, "ATQ1"), ModemAnswer::kNone);  // quiet mode: nothing
 }
 
+// A modem that refuses some caller-ID commands (sent on as an unknown
+// command, which the simulated modem answers with ERROR) and takes
+// %CCID=1 where asked to; the caller-ID commands asked are recorded.
+struct CallerIdModem : test::ForwardingPorts {
+  CallerIdModem(Ports& real, std::vector<std::string> refused, bool takes_ccid)
+      : ForwardingPorts(real), refused_(std::move(refused)), takes_ccid_(takes_ccid) {}
+  void Write(int port, const std::string& bytes) override {
+    std::string line = bytes.substr(0, bytes.find('\r'));
+    if (line.find("CID") != std::string::npos || line.find("cid") != std::string::npos) asked.push_back(line);
+    for (const std::string& refused : refused_) {
+      if (line == refused) line = "AT+NOPE";
+    }
+    if (line == "AT%CCID=1" && takes_ccid_) line = "AT+VCID=1";
+    ForwardingPorts::Write(port, line == bytes.substr(0, bytes.find('\r')) ? bytes : line + "\r");
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::vector<std::string> refused_;
+  bool takes_ccid_;
+};
+
+TEST(SwitchCallerIdOn, AsksInTurnUnlessTheInitStringDoesIt) {
+  struct Case {
+    const char* name;
+    std::string chipset;
+    std::string init;
+    std::vector<std::string> refused;
+    bool takes_ccid;
+    std::vector<std::string> asked;
+    std::string told;
+    std::string command;  // kept for a port that comes back
+  };
+  const std::string none = "COM1: caller ID not switched on (the modem accepted none of AT+VCID=1, AT#CID=1, AT%CCID=1)";
+  const Case cases[] = {
+      {"the usual command", "ideal", "", {}, false, {"AT+VCID=1"}, "COM1: caller ID on (the modem accepted AT+VCID=1)",
+       "AT+VCID=1"},
+      {"the older one", "ideal", "", {"AT+VCID=1"}, false, {"AT+VCID=1", "AT#CID=1"},
+       "COM1: caller ID on (the modem accepted AT#CID=1)", "AT#CID=1"},
+      {"the third", "ideal", "", {"AT+VCID=1", "AT#CID=1"}, true, {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"},
+       "COM1: caller ID on (the modem accepted AT%CCID=1)", "AT%CCID=1"},
+      // Conexant has no #CID, and no family here has %CCID.
+      {"none taken", "conexant", "", {"AT+VCID=1"}, false, {"AT+VCID=1", "AT#CID=1", "AT%CCID=1"}, none, ""},
+      {"the init string does it", "ideal", "AT+VCID=1", {}, false, {"AT+VCID=1"}, "", ""},
+      {"the init string does it raw", "usrobotics", "#cid=2", {}, false, {"AT#cid=2"}, "", ""},
+      {"no modem", "absent", "", {}, false, {}, "COM1: caller ID not switched on (no modem answered)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimMachine sim(ScenarioHead({c.chipset, "", ""}), "cid.scn");
+    Machine& real = sim.machine();
+    CallerIdModem ports(real.ports, c.refused, c.takes_ccid);
+    Machine m{real.clock,   real.screen,    real.keyboard, real.mouse,    real.speaker,
+              ports,        real.files,     real.printer,  real.commands, real.disks,
+              real.resident, real.restart,  real.events,   real.journal,  real.background};
+    Modem modem;
+    OpenModemPort(m, modem);
+    ResetModem(m, modem, c.init);
+    ChooseRingSource(m, modem, RingSourceSetting::kLine);
+    EXPECT_EQ(SwitchCallerIdOn(m, modem, c.init), c.told);
+    EXPECT_EQ(ports.asked, c.asked);
+    EXPECT_EQ(modem.caller_id_command, c.command);
+  }
+}
+
 TEST(InitTail, DropsOneLeadingAt) {
   EXPECT_EQ(InitTail("AT+VCID=1"), "+VCID=1");
   EXPECT_EQ(InitTail("at&f1"), "&f1");
@@ -198,6 +265,7 @@ Measured MeasureOne(const Port& port, RingSourceSetting setting, const std::stri
   ResetModem(m, modem, port.init + "+VCID=1");
   ChooseRingSource(m, modem, setting);
   modem.keep_results = true;  // caller ID wanted
+  modem.read_caller_id = true;
   SetMonitorMode(m, modem);
   while (!RingLineActive(m, modem)) WaitInputOrRing(m, modem, m.clock.Now() + 60.0);
   MeasureSetup setup;
@@ -280,21 +348,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"SS", "SS 2 from P", 2, 4, "P"},
                       CallCase{"SL", "SL 2 from O", 3, 6, "O"},
                       CallCase{"OneBurst", "LL 1 from 5550100", 1, 1, "5550100"},
-                      CallCase{"NoCallerId", "SS 3", 2, 6, ""}),
+                      CallCase{"NoCallerId", "SS 3", 2, 6, ""},
+                      // Before the first ring (the UK), and in the raw form.
+                      CallCase{"LLBefore", "LL 4 from 5551212 \"SMITH JOHN\" before", 1, 4, "5551212"},
+                      CallCase{"SSRaw", "SS 2 from 5550100 \"DOE J\" raw", 2, 4, "5550100"},
+                      CallCase{"SLBeforeRaw", "SL 2 from P before raw", 3, 6, "P"},
+                      CallCase{"OneBurstBefore", "LL 1 from 5550100 before 9", 1, 1, "5550100"},
+                      CallCase{"TooLongBefore", "LL 2 from 5550100 before 11", 1, 2, ""}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
 TEST(EverySource, ABrokenPacketGivesNoCallerIdAndTheSameTiming) {
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.name);
-    const Measured good = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\"");
-    const Measured broken = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\" broken");
-    EXPECT_EQ(good.call.caller.name, "SMITH JOHN");
-    EXPECT_FALSE(broken.call.caller.known());
-    EXPECT_EQ(broken.call.ring_count, 3);
-    EXPECT_EQ(broken.call.pattern, good.call.pattern);
-    EXPECT_DOUBLE_EQ(broken.call.ring1, good.call.ring1);
-    EXPECT_DOUBLE_EQ(broken.call.pause1, good.call.pause1);
-    EXPECT_DOUBLE_EQ(broken.call.ring2, good.call.ring2);
+    for (const std::string form : {"", " before", " raw", " before raw"}) {
+      SCOPED_TRACE(form);
+      const Measured good = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\"" + form);
+      const Measured broken = MeasureOne(way.port, way.setting, "LL 3 from 5551212 \"SMITH JOHN\" broken" + form);
+      EXPECT_EQ(good.call.caller.name, "SMITH JOHN");
+      EXPECT_FALSE(broken.call.caller.known());
+      EXPECT_EQ(broken.call.ring_count, 3);
+      EXPECT_EQ(broken.call.pattern, good.call.pattern);
+      EXPECT_DOUBLE_EQ(broken.call.ring1, good.call.ring1);
+      EXPECT_DOUBLE_EQ(broken.call.pause1, good.call.pause1);
+      EXPECT_DOUBLE_EQ(broken.call.ring2, good.call.ring2);
+    }
   }
 }
 

@@ -492,7 +492,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"CallerIdInQuietMode", "AT+VCID=1Q1", "LL 1 from 5551212", {}},
         ReportCase{"BrokenPacket", "AT+VCID=1", "LL 1 from 5551212 broken",
                    {"14:00:10.000 RING", "14:00:13.200 DATE = 0704", "14:00:13.200 TIME = 1400\u2665\u2556",
-                    "14:00:13.200 NMBR = 555\u00b1\u00c4"}}),
+                    "14:00:13.200 NMBR = 555\u00b1\u00c4"}},
+        // Before the ring (the UK): the packet at the call's time, the first ring 2 s later.
+        ReportCase{"CallerIdBeforeTheRing", "AT+VCID=1", "LL 1 from 5551212 before",
+                   {"14:00:10.000 DATE = 0704", "14:00:10.000 TIME = 1400", "14:00:10.000 NMBR = 5551212",
+                    "14:00:12.000 RING"}},
+        // The raw form: SDMF for a number alone, MDMF with a name (its bytes
+        // in Latin-1), each with its checksum.
+        ReportCase{"RawWhenAskedFor", "AT+VCID=2", "LL 1 from 5551212",
+                   {"14:00:10.000 RING", "14:00:13.200 040F303730343134303035353531323132F8"}},
+        ReportCase{"RawWithANameWhateverTheModemWasTold", "AT#CID=1", "LL 1 from 5551212 \"SMITH JOHN\" raw",
+                   {"14:00:10.000 RING",
+                    "14:00:13.200 801F01083037303431343030020735353531323132070A534D495448204A4F484E75"}},
+        ReportCase{"RawPrivateBeforeTheRing", "AT+VCID=2", "LL 1 from P \"GAGNON H\u00c9L\u00c8NE\" before",
+                   {"14:00:10.000 801C01083037303431343030040150070D4741474E4F4E2048C94CC84E45D0",
+                    "14:00:12.000 RING"}},
+        ReportCase{"LatinOneNameFormatted", "AT+VCID=1", "LL 1 from 4185551234 \"H\u00c9L\u00c8NE\" before",
+                   {"14:00:10.000 DATE = 0704", "14:00:10.000 TIME = 1400", "14:00:10.000 NMBR = 4185551234",
+                    // The modem's Latin-1 bytes C9 and C8 as the transcript shows every byte: code page 437.
+                    "14:00:10.000 NAME = H\u2554L\u255aNE", "14:00:12.000 RING"}}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 TEST(SimModemReports, ExtendedCommandsTheModemDoesNotKnowAreErrors) {
@@ -502,6 +520,9 @@ TEST(SimModemReports, ExtendedCommandsTheModemDoesNotKnowAreErrors) {
   EXPECT_EQ(d.Say("AT+VDR=2,0"), "\r\nERROR\r\n");
   EXPECT_EQ(d.Say("AT+GCI=3D"), "\r\nERROR\r\n");
   EXPECT_EQ(d.Say("AT+VCID"), "\r\nERROR\r\n");
+  EXPECT_EQ(d.Say("AT+VCID=3"), "\r\nERROR\r\n");
+  // No family has the %CCID of other chipsets.
+  EXPECT_EQ(d.Say("AT%CCID=1"), "\r\nERROR\r\n");
 }
 
 TEST(SimModemReports, APortWithoutStatusLinesNeverShowsTheRing) {

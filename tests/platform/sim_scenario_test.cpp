@@ -85,10 +85,12 @@ TEST(ScenarioParse, RingsCarryTheirCallerIdAndPortsMayLackStatusLines) {
       "at 14:01:00 ring LL 4 from 5551212 \"SMITH JOHN\"\n"
       "at +60 ring SS 2 from p\n"
       "at +60 ring SL 1 from 555-0100 broken\n"
-      "at +60 ring LL 1\n",
+      "at +60 ring LL 1\n"
+      "at +60 ring LL 1 from 5551212 RAW before 12.5 broken\n"
+      "at +60 ring LL 1 from 5551212 \"H\u00c9L\u00c8NE\" before\n",
       "cid.scn");
   EXPECT_FALSE(s.status_lines);
-  ASSERT_EQ(s.events.size(), 4u);
+  ASSERT_EQ(s.events.size(), 6u);
   EXPECT_EQ(s.events[0].number, "5551212");
   EXPECT_EQ(s.events[0].name, "SMITH JOHN");
   EXPECT_EQ(s.events[0].count, 4);
@@ -97,6 +99,12 @@ TEST(ScenarioParse, RingsCarryTheirCallerIdAndPortsMayLackStatusLines) {
   EXPECT_TRUE(s.events[2].broken);
   EXPECT_FALSE(s.events[0].broken);
   EXPECT_EQ(s.events[3].number, "");
+  EXPECT_FALSE(s.events[0].caller_id_before || s.events[0].caller_id_raw);
+  EXPECT_TRUE(s.events[4].caller_id_raw && s.events[4].caller_id_before && s.events[4].broken);
+  EXPECT_EQ(s.events[4].caller_id_lead, 12.5);
+  // A name is kept in UTF-8 (the modem sends it in Latin-1) and counted in characters.
+  EXPECT_EQ(s.events[5].name, "H\u00c9L\u00c8NE");
+  EXPECT_EQ(s.events[5].caller_id_lead, 2.0);
 }
 
 TEST(ScenarioParse, DefaultsWithoutStatements) {
@@ -188,10 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from \"5551212\"\n", 2, "a caller's number"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 555x\n", 2, "a caller's number"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 SMITH\n", 2,
-                "from NUMBER [\"NAME\"] [broken] after the ring count"},
+                "from NUMBER [\"NAME\"] [broken] [before [SECONDS]] [raw] after the ring count"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 by 5551212\n", 2, "from NUMBER"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 \"\"\n", 2, "a caller's name of 1-15"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 broken\n", 2, "from NUMBER before broken"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 raw\n", 2, "from NUMBER before raw"},
+        BadCase{"start 1996-07-04 14:00:00\nat 14:05 ring LL 4 from 5551212 before 61\n", 2, "at most 60"},
         BadCase{"start 1996-07-04 14:00:00\nstatuslines maybe\n", 2, "yes or no"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 key F11\n", 2, "a key name"},
         BadCase{"start 1996-07-04 14:00:00\nat 14:05 key\n", 2, "a key name"},

@@ -62,6 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A name may hold quotes and commas; it runs to the last quote.
         LineCase{"Incoming Call LL 3 rings on 07-04-1996 at 14:05 from 5551212 \"O\"BRIEN, \"PAT\"\"", true,
                  "1996-07-04T14:05", "incoming", "LL", 3, "5551212", "O\"BRIEN, \"PAT\""},
+        // A number with blanks, a name alone, as modems send them.
+        LineCase{"Incoming Call LL 3 rings on 07-04-1996 at 14:05 from +1 418 555 1234 \"GAGNON\"", true,
+                 "1996-07-04T14:05", "incoming", "LL", 3, "+1 418 555 1234", "GAGNON"},
+        LineCase{"Incoming Call LL 3 rings on 07-04-1996 at 14:05 from \"SMITH JOHN\"", true, "1996-07-04T14:05",
+                 "incoming", "LL", 3, "", "SMITH JOHN"},
         // Lines the log never writes: cut by a power failure, another
         // file's text, impossible dates and times, unknown patterns.
         LineCase{"Incoming Call LL 3 rings on 07-0", false, "", "", "", 0, "", ""},

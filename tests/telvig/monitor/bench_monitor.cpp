@@ -66,8 +66,8 @@ struct StopAt : Events {
   void WaitInput(double deadline, int ring_port) override {
     real.WaitInput(std::min(deadline, at), ring_port);
   }
-  void WaitInputOrText(double deadline, int text_port) override {
-    real.WaitInputOrText(std::min(deadline, at), text_port);
+  void WaitInputOrText(double deadline, int text_port, int ring_port = 0) override {
+    real.WaitInputOrText(std::min(deadline, at), text_port, ring_port);
   }
   bool StopRequested() override { return real.StopRequested() || clock.Now() >= at; }
 };
