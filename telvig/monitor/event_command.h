@@ -40,4 +40,8 @@ EventFacts AbortFacts(int code);
 // and "out of area" for P and O).
 EventFacts CallFacts(const line::CallMeasurement& call, bool answering_machine, const std::string& taken);
 
+// The facts of a call while it rings: TELVIGIL_PATTERN (once classified),
+// TELVIGIL_BURSTS so far, TELVIGIL_NUMBER and TELVIGIL_NAME as for a call.
+EventFacts RingFacts(const line::CallMeasurement& call);
+
 }  // namespace tv::monitor

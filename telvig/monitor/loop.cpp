@@ -133,6 +133,8 @@ void Ringing(Run& run) {
     if (run.live.answer_beep_hangup_active) AnswerBeepHangup(run, call, setup);
     return true;
   };
+  setup.at_caller_id = [&](CallMeasurement& call) { ReportEvent(run.machine, run.events, "ring", RingFacts(call)); };
+  setup.watch_caller_id = run.state.line_settings.caller_id;
   setup.after_second_burst = [&](CallMeasurement& call) {
     if (ThreeWayTrigger(run, call)) return false;
     AutoAbort(run, call);
