@@ -26,8 +26,12 @@ void ReportEvent(Machine& m, const EventContext& context, const std::string& eve
   run.environment.emplace_back("TELVIGIL_EVENT", event);
   for (auto& fact : facts) run.environment.push_back(std::move(fact));
   run.environment.emplace_back("TELVIGIL_TIME", NowText(m));
-  run.environment.emplace_back("TELVIGIL_RING_SOURCE", line::RingSourceName(context.ring_source));
-  run.environment.emplace_back("TELVIGIL_RING_SOURCE_REASON", context.ring_source_reason);
+  if (!context.ring_source_reason.empty()) {
+    run.environment.emplace_back("TELVIGIL_RING_SOURCE", line::RingSourceName(context.ring_source));
+    run.environment.emplace_back("TELVIGIL_RING_SOURCE_REASON", context.ring_source_reason);
+  }
+  // The program ends after it: it must not wait behind other runs.
+  run.first = event == "abort";
   m.background->Start(run);
 }
 

@@ -25,8 +25,10 @@ struct EventContext {
 // Reports the event to the journal, then hands it to the background
 // runner: TELVIGIL_EVENT = event, the facts, TELVIGIL_TIME ("1996-07-04
 // 14:05:10"), TELVIGIL_RING_SOURCE ("line", "report", "distinctive" or
-// "ring") and TELVIGIL_RING_SOURCE_REASON (why that one). Without a
-// command or a runner only the journal hears of it.
+// "ring") and TELVIGIL_RING_SOURCE_REASON (why that one; both left out
+// before a source was chosen). An abort starts ahead of every waiting
+// run. Without a command or a runner only the journal hears of it (of a
+// ring not even that: the call's line follows).
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
 
 // The facts of an abort: TELVIGIL_EXIT_CODE and TELVIGIL_REASON

@@ -129,6 +129,27 @@ TEST_F(EventsTest, TheRingEventComesOnceWhileItRings) {
   }
 }
 
+// An automatic abort ends the program during the call: the call's event
+// with its caller ID comes first, then the abort.
+TEST_F(EventsTest, AnAutomaticAbortSendsTheCallFirst) {
+  TelvigState state = TrainedState();
+  state.config.modem_init_string = "+VCID=1";
+  state.line_settings.caller_id = true;
+  state.line_settings.on_event = {"e"};
+  state.auto_abort.ll = true;
+  state.auto_abort.any = true;
+  const Outcome outcome =
+      Run("start 1996-07-04 14:00:00\nat 14:00:30 ring LL 4 from 5551212 \"SMITH JOHN\"\n", state);
+  EXPECT_EQ(outcome.result.exit_code, 251);
+  const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
+  ASSERT_EQ(events.size(), 3u) << outcome.transcript;
+  EXPECT_THAT(events[0], ::testing::StartsWith("14:00:33.350 EVENT e TELVIGIL_EVENT=\"ring\""));
+  EXPECT_THAT(events[1], ::testing::StartsWith("14:00:38.000 EVENT e TELVIGIL_EVENT=\"call\" TELVIGIL_PATTERN=\"LL\" "
+                                               "TELVIGIL_BURSTS=\"2\" TELVIGIL_RINGS=\"2\" TELVIGIL_ANSWERING_MACHINE=\"no\" "
+                                               "TELVIGIL_NUMBER=\"5551212\" TELVIGIL_NAME=\"SMITH JOHN\""));
+  EXPECT_THAT(events[2], ::testing::StartsWith("14:00:38.000 EVENT e TELVIGIL_EVENT=\"abort\" TELVIGIL_EXIT_CODE=\"251\""));
+}
+
 TEST_F(EventsTest, NoCommandNoEvents) {
   TelvigState state = Features({});
   const Outcome outcome = Run(kScenario, state);
