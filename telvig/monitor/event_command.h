@@ -1,6 +1,7 @@
 #pragma once
-// The user's command for each event (TELVIGIL_ON_EVENT): a call, a
-// forwarding switch, a notification result, a wake-up call, an abort. The
+// The user's command for each event (TELVIGIL_ON_EVENT): a call while it
+// rings and when it has ended, a forwarding switch, a notification result,
+// a wake-up call, an abort. The
 // facts go into its environment; the machine's background runner starts it,
 // so monitoring never waits for it.
 
@@ -37,7 +38,8 @@ EventFacts AbortFacts(int code);
 
 // The facts of a call: TELVIGIL_PATTERN, TELVIGIL_BURSTS, TELVIGIL_RINGS
 // (bursts per ring of the pattern counted as one), TELVIGIL_ANSWERING_MACHINE
-// (yes / no), TELVIGIL_TAKEN (three-way or answer-beep-hangup, when it was),
+// (yes / no), TELVIGIL_TAKEN (three-way, answer-beep-hangup or blocked,
+// when it was),
 // TELVIGIL_NUMBER and TELVIGIL_NAME when the caller ID is known ("private"
 // and "out of area" for P and O).
 EventFacts CallFacts(const line::CallMeasurement& call, bool answering_machine, const std::string& taken);

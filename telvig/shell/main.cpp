@@ -62,8 +62,10 @@ constexpr const char* kHelp =
     "                    its distinctive rings (RING A/B/C, RING 1/2/3) or plain RING\n"
     "  TELVIGIL_DISTINCTIVE=LL,SS,SL   the patterns of distinctive rings A/1, B/2, C/3\n"
     "  TELVIGIL_CALLER_ID=on|log   read caller ID (log: also in the call log)\n"
-    "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each call, forwarding\n"
-    "                    switch, notification, wake-up call and abort\n";
+    "  TELVIGIL_CALLERS=FILE       screen calls by caller ID: one rule a line,\n"
+    "                    NUMBER|PREFIX*|private|out-of-area|unknown name|block|allow [NAME]\n"
+    "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each ringing call (ring),\n"
+    "                    call, forwarding switch, notification, wake-up call and abort\n";
 
 // /G:M monitors unattended, and the DOS help screen is plain text on the
 // shell's screen: neither needs a terminal.
