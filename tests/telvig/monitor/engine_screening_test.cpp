@@ -4,6 +4,7 @@
 // is used for the caller, an allowed caller rings through answer-beep-
 // hangup, and the file is read again when it changes.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,51 @@ TEST_F(ScreeningTest, TheFileIsReadAgainWhenItChanges) {
   const std::string bad = "callers.txt:2: expected NUMBER-PATTERN name|block|allow [NAME]; line passed over";
   EXPECT_THAT(events_.notices, ::testing::Contains(bad));
   EXPECT_THAT(test::JournalLines(out.transcript), ::testing::Contains("14:05 " + bad));
+}
+
+// Every chipset family and ring source: the blocked caller is cut off as
+// soon as the packet is in, off-hook then on-hook a second later, and the
+// next caller rings as usual.
+TEST_F(ScreeningTest, EveryFamilyCutsTheBlockedCallerOff) {
+  struct Way {
+    const char* name;
+    const char* port;
+    line::RingSourceSetting setting;
+    const char* init;
+  };
+  const Way ways[] = {
+      {"ideal line", "", line::RingSourceSetting::kLine, "+VCID=1"},
+      {"ideal reports", "statuslines no\n", line::RingSourceSetting::kAuto, "+VCID=1"},
+      {"conexant RING 1/2/3", "chipset conexant usb\n", line::RingSourceSetting::kAuto, "+VCID=1"},
+      {"conexant voice reports", "chipset conexant usb\n", line::RingSourceSetting::kReports, "+FCLASS=8+VCID=1"},
+      {"usrobotics line", "chipset usrobotics\n", line::RingSourceSetting::kLine, "#CID=1"},
+      {"usrobotics RING A/B/C", "chipset usrobotics\nstatuslines no\n", line::RingSourceSetting::kAuto, "#CID=1"},
+      {"lucent reports", "chipset lucent usb\n", line::RingSourceSetting::kAuto, "+VCID=1"},
+      {"multitech line", "chipset multitech\n", line::RingSourceSetting::kLine, "+VCID=1"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    WriteFile("callers.txt", "5551212 block\n");
+    std::remove("LINEX.LOG");
+    TelvigState state = Screened();
+    state.line_settings.ring_source = way.setting;
+    state.config.modem_init_string = way.init;
+    const Outcome out = Run(std::string("start 1996-07-04 14:05:00\n") + way.port +
+                                "at 14:05:10 ring LL 4 from 5551212\n"
+                                "at 14:06:00 ring LL 2 from 5550000\n"
+                                "at 14:07:00 key ALT-Q\n",
+                            state);
+    EXPECT_EQ(ReadFile("LINEX.LOG"),
+              "Blocked Call LL on 07-04-1996 at 14:05 from 5551212\r\n"
+              "Incoming Call LL 2 rings on 07-04-1996 at 14:06\r\n")
+        << out.transcript;
+    const std::vector<std::string> line = LinesContaining(out.transcript, "LINE ");
+    ASSERT_EQ(line.size(), 4u) << out.transcript;
+    EXPECT_THAT(line[1], HasSubstr(" LINE ANSWER"));
+    EXPECT_THAT(line[2], HasSubstr(" LINE HANGUP"));
+    // Cut off before the second ring (14:05:16) would have begun.
+    EXPECT_LT(line[2].substr(0, 12), "14:05:16.000");
+  }
 }
 
 // Caller ID off: the file is not used, and the user is told why.
