@@ -201,11 +201,22 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
     call.taken = true;
     return call;
   }
+  bool late = setup.late_caller_id && !call.caller.known();
+  const auto late_when_known = [&] {
+    caller_id();
+    if (!call.caller.known()) return true;
+    late = false;
+    setup.late_caller_id(call);
+    return false;
+  };
   for (;;) {
-    gap = WaitForBurst(m, modem, setup.window, last.late);
+    const bool watch_late = setup.watch_caller_id && late;
+    gap = WaitForBurst(m, modem, setup.window, last.late,
+                       watch_late ? std::function<bool()>(late_when_known) : std::function<bool()>());
     if (!gap.burst) break;
     ++call.ring_count;
     last = WaitBurstEnd(m, modem);
+    if (late) late_when_known();
   }
   // Classified again from the same values when ring-switch entries exist:
   // the result cannot change, but the last result is refreshed.

@@ -53,8 +53,12 @@ struct MeasureSetup {
   // burst 2; a call of one burst gets it at its end only with a caller ID.
   // It may change call.caller (a name given to the number).
   std::function<void(CallMeasurement&)> at_caller_id;
-  // The gap after burst 1 is watched for the packet, so that at_caller_id
-  // comes while it still rings.
+  // A caller ID that comes only after at_caller_id went without one (an SS
+  // or SL ring's packet follows its second burst): once, as soon as it is
+  // in, while the call still rings.
+  std::function<void(CallMeasurement&)> late_caller_id;
+  // The gaps are watched for the packet, so that these come while it
+  // still rings.
   bool watch_caller_id = false;
 };
 

@@ -170,6 +170,12 @@ void Ringing(Run& run) {
   bool answer_beep_hangup_call = false;
   bool blocked = false;
   bool allowed = false;
+  bool screened = false;  // with a caller ID
+  const auto screen = [&](CallMeasurement& call) {
+    if (!caller_id) return ScreenAction::kNone;
+    screened = call.caller.known();
+    return Screen(run, call);
+  };
   setup.after_first_burst = [&](CallMeasurement& call) {
     if (run.live.answer_beep_hangup_active && !caller_id) {
       AnswerBeepHangup(run, call, setup);
@@ -178,7 +184,7 @@ void Ringing(Run& run) {
     return true;
   };
   setup.at_caller_id = [&](CallMeasurement& call) {
-    const ScreenAction action = caller_id ? Screen(run, call) : ScreenAction::kNone;
+    const ScreenAction action = screen(call);
     if (action == ScreenAction::kBlock) {
       blocked = true;
       CutOff(run);
@@ -186,6 +192,14 @@ void Ringing(Run& run) {
     }
     allowed = action == ScreenAction::kAllow;
     ReportEvent(run.machine, run.events, "ring", RingFacts(call));
+  };
+  // Too late for the ring event, still in time to cut the caller off.
+  setup.late_caller_id = [&](CallMeasurement& call) {
+    if (blocked || answer_beep_hangup_call) return;
+    if (screen(call) == ScreenAction::kBlock) {
+      blocked = true;
+      CutOff(run);
+    }
   };
   setup.watch_caller_id = caller_id;
   setup.after_second_burst = [&](CallMeasurement& call) {
@@ -199,7 +213,9 @@ void Ringing(Run& run) {
     AutoAbort(run, call);
     return true;
   };
-  const CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
+  CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
+  // A packet read only as the call ended still gets its name.
+  if (!screened && call.caller.known()) screen(call);
   if (call.taken) {
     ReportEvent(run.machine, run.events, "call", CallFacts(call, false, "three-way"));
   } else if (blocked) {

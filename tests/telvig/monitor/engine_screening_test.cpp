@@ -206,6 +206,30 @@ TEST_F(ScreeningTest, TheFileIsReadAgainWhenItChanges) {
   EXPECT_THAT(test::JournalLines(out.transcript), ::testing::Contains("14:05 " + bad));
 }
 
+// A double ring's packet follows its second burst: the ring event has gone
+// without it, but the caller is still cut off before the next ring, and a
+// name still reaches the call's event.
+TEST_F(ScreeningTest, APacketAfterTheSecondBurstStillScreens) {
+  WriteFile("callers.txt", "private block\n5550000 name Office\n");
+  TelvigState state = Screened();
+  const Outcome out = Run(
+      "start 1996-07-04 14:05:00\n"
+      "at 14:05:10 ring SS 3 from P\n"
+      "at 14:06:00 ring SS 2 from 5550000\n"
+      "at 14:07:00 key ALT-Q\n",
+      state);
+  EXPECT_EQ(ReadFile("LINEX.LOG"),
+            "Blocked Call SS on 07-04-1996 at 14:05 from private\r\n"
+            "Incoming Call SS 4 rings on 07-04-1996 at 14:06\r\n");
+  EXPECT_THAT(LinesContaining(out.transcript, "LINE "),
+              ElementsAre("14:05:10.000 LINE RING SS 3", "14:05:13.350 LINE ANSWER", "14:05:14.350 LINE HANGUP",
+                          "14:06:00.000 LINE RING SS 2"));
+  ASSERT_EQ(events_.seen.size(), 4u);
+  EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_PATTERN=SS TELVIGIL_BURSTS=2 TELVIGIL_TIME"));
+  EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_TAKEN=blocked TELVIGIL_NUMBER=private "));
+  EXPECT_THAT(events_.seen[3], HasSubstr("TELVIGIL_NUMBER=5550000 TELVIGIL_NAME=Office "));
+}
+
 // Every chipset family and ring source: the blocked caller is cut off as
 // soon as the packet is in, off-hook then on-hook a second later, and the
 // next caller rings as usual.
