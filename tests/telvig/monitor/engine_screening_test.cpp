@@ -275,6 +275,18 @@ TEST_F(ScreeningTest, EveryFamilyCutsTheBlockedCallerOff) {
   }
 }
 
+// A file that cannot be read is said once; the calls ring on unscreened.
+TEST_F(ScreeningTest, AMissingFileIsSaidAndNothingIsScreened) {
+  TelvigState state = Screened();
+  state.line_settings.callers = "missing.txt";
+  Run("start 1996-07-04 14:05:00\nat 14:05:10 ring LL 2 from 5551212\nat 14:06:00 ring LL 2\nat 14:07:00 key ALT-Q\n",
+      state);
+  EXPECT_EQ(ReadFile("LINEX.LOG"),
+            "Incoming Call LL 2 rings on 07-04-1996 at 14:05\r\n"
+            "Incoming Call LL 2 rings on 07-04-1996 at 14:06\r\n");
+  EXPECT_THAT(events_.notices, ::testing::Contains(::testing::StartsWith("TELVIGIL_CALLERS=missing.txt: cannot be read (error ")));
+}
+
 // Caller ID off: the file is not used, and the user is told why.
 TEST_F(ScreeningTest, WithoutCallerIdNothingIsScreened) {
   WriteFile("callers.txt", "unknown block\n");
