@@ -11,9 +11,20 @@ set -eu
 url=${1:?usage: event-push.sh URL}
 
 case ${TELVIGIL_EVENT:-} in
+  ring)
+    # At once, while the phone still rings.
+    text="Ringing${TELVIGIL_PATTERN:+ on $TELVIGIL_PATTERN}"
+    [ -n "${TELVIGIL_NUMBER:-}" ] && text="$text, from $TELVIGIL_NUMBER ${TELVIGIL_NAME:-}"
+    ;;
   call)
-    text="Call $TELVIGIL_PATTERN, $TELVIGIL_RINGS rings"
-    [ "${TELVIGIL_ANSWERING_MACHINE:-no}" = yes ] && text="$text, answering machine"
+    # The ring said who it was; afterwards only what is worth a second look.
+    if [ "${TELVIGIL_TAKEN:-}" = blocked ]; then
+      text="Blocked call"
+    elif [ "${TELVIGIL_ANSWERING_MACHINE:-no}" = yes ]; then
+      text="Message on $TELVIGIL_PATTERN ($TELVIGIL_RINGS rings, answering machine)"
+    else
+      exit 0
+    fi
     [ -n "${TELVIGIL_NUMBER:-}" ] && text="$text, from $TELVIGIL_NUMBER ${TELVIGIL_NAME:-}"
     ;;
   forwarding) text="Forwarding $TELVIGIL_FORWARDING ${TELVIGIL_NUMBER:-}" ;;

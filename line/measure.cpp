@@ -11,15 +11,17 @@
 // modem's cadence reports, whose edges carry their own times (a burst start
 // reported only with its end lies that burst's length back), or its RING
 // results, each a ring of bursts ahead of the clock. What follows the edges
-// is the same for all. Caller-ID text that comes during
-// the call is read only between its bursts and when it ends (or is taken),
-// so reading it never shifts an edge; a packet that came before the first
-// ring (read while idle) is the call's when it is at most 10 s older.
+// is the same for all. Caller-ID text is read at the end of a burst and,
+// when asked, in the gap after the first in short slices of the wait; an
+// edge takes its time from the wait that saw it, so reading never shifts
+// one. A packet that came before the first ring (read while idle) is the
+// call's when it is at most 10 s older.
 
 #include "line/measure.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tv::line {
 namespace {
@@ -43,16 +45,24 @@ struct Gap {
 // `late`: how long after the end of the last burst it was seen (a reported
 // edge can be seen after the settle wait that the ring line has before it);
 // the window counts from the edge all the same.
-Gap WaitForBurst(Machine& m, Modem& modem, double window, double late) {
+// `between`, when given, is called every kWatchSlice while no burst came
+// (it reads the modem's text); it returns false once it need not be.
+constexpr double kWatchSlice = 0.25;
+
+Gap WaitForBurst(Machine& m, Modem& modem, double window, double late,
+                 const std::function<bool()>& between = {}) {
   m.clock.Sleep(0.1);
   const double deadline = m.clock.Now() - late + window;
   const bool keys_end_it = window > kLongWindow;
+  bool watching = static_cast<bool>(between);
   for (;;) {
-    const double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
+    double slice_end = keys_end_it ? std::min(deadline, m.clock.Now() + 1.0) : deadline;
+    if (watching) slice_end = std::min(slice_end, m.clock.Now() + kWatchSlice);
     if (const std::optional<double> at = NextRingEdge(m, modem, true, slice_end)) return {true, *at};
     const double at = m.clock.Now();
     if (at >= deadline) return {false, at};
     if (keys_end_it && m.keyboard.KeyWaiting()) return {false, at};
+    if (watching) watching = between();
   }
 }
 
@@ -146,27 +156,47 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   // call's; an older one belongs to no call.
   ReadModemReports(m, modem);
   call.caller = TakeCallerId(modem.reports, start1 - RingHeardLate(modem, told_pattern) - kCallerIdBeforeRing);
+  // The first packet of the call stands.
   const auto caller_id = [&] {
+    if (call.caller.known()) return;
     ReadModemReports(m, modem);
     const CallerId later = TakeCallerId(modem.reports, start1);
     if (!call.caller.known()) call.caller = later;
+  };
+  bool noticed = false;
+  const auto notice = [&] {
+    if (noticed || !setup.at_caller_id) return;
+    noticed = true;
+    setup.at_caller_id(call);
+  };
+  const auto notice_when_known = [&] {
+    caller_id();
+    if (call.caller.known()) notice();
+    return !noticed;
   };
   call.ring_count = 1;
   const BurstEnd burst1 = WaitBurstEnd(m, modem);
   const double end1 = burst1.time;
   call.ring1 = end1 - start1;
+  if (setup.at_caller_id) notice_when_known();
   if (setup.after_first_burst && !setup.after_first_burst(call)) {
     call.taken = true;
     caller_id();
     return call;
   }
 
-  Gap gap = WaitForBurst(m, modem, setup.window, burst1.late);
+  const bool watch = setup.watch_caller_id && setup.at_caller_id && !noticed;
+  Gap gap = WaitForBurst(m, modem, setup.window, burst1.late,
+                         watch ? std::function<bool()>(notice_when_known) : std::function<bool()>());
   const double start2 = gap.end;
   if (!gap.burst) {
     if (setup.reclassify || call.pattern == 0) classify(call.ring1, start2 - end1, 0);
     call.pause1 = start2 - end1;
-    caller_id();
+    if (setup.at_caller_id) {
+      notice_when_known();
+    } else {
+      caller_id();
+    }
     return call;
   }
   call.ring_count = 2;
@@ -175,15 +205,27 @@ CallMeasurement MeasureCall(Machine& m, Modem& modem, const MeasureSetup& setup)
   call.ring2 = last.time - start2;
   classify(call.ring1, call.pause1, call.ring2);
   caller_id();  // it came between the first two rings
+  notice();
   if (setup.after_second_burst && !setup.after_second_burst(call)) {
     call.taken = true;
     return call;
   }
+  bool late = setup.late_caller_id && !call.caller.known();
+  const auto late_when_known = [&] {
+    caller_id();
+    if (!call.caller.known()) return true;
+    late = false;
+    setup.late_caller_id(call);
+    return false;
+  };
   for (;;) {
-    gap = WaitForBurst(m, modem, setup.window, last.late);
+    const bool watch_late = setup.watch_caller_id && late;
+    gap = WaitForBurst(m, modem, setup.window, last.late,
+                       watch_late ? std::function<bool()>(late_when_known) : std::function<bool()>());
     if (!gap.burst) break;
     ++call.ring_count;
     last = WaitBurstEnd(m, modem);
+    if (late) late_when_known();
   }
   // Classified again from the same values when ring-switch entries exist:
   // the result cannot change, but the last result is refreshed.

@@ -48,6 +48,18 @@ struct MeasureSetup {
   // ends the measurement (the call is taken).
   std::function<bool(CallMeasurement&)> after_first_burst;
   std::function<bool(CallMeasurement&)> after_second_burst;
+  // Once a call, as soon as its caller ID has come (by the end of burst 1,
+  // in the gap after it, or by the end of burst 2), else at the end of
+  // burst 2; a call of one burst gets it at its end only with a caller ID.
+  // It may change call.caller (a name given to the number).
+  std::function<void(CallMeasurement&)> at_caller_id;
+  // A caller ID that comes only after at_caller_id went without one (an SS
+  // or SL ring's packet follows its second burst): once, as soon as it is
+  // in, while the call still rings.
+  std::function<void(CallMeasurement&)> late_caller_id;
+  // The gaps are watched for the packet, so that these come while it
+  // still rings.
+  bool watch_caller_id = false;
 };
 
 // Run when the ring indicator was seen active; holds control for the whole

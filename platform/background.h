@@ -19,6 +19,9 @@ struct BackgroundRun {
   std::vector<std::string> argv;  // run as given, never through a shell
   // Added to the program's environment, e.g. {"TELVIGIL_EVENT", "call"}.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Started at once, ahead of every waiting run and beyond the number of
+  // runs at a time: the last thing a program reports before it ends.
+  bool first = false;
 };
 
 class Background {

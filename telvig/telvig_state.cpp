@@ -49,6 +49,7 @@ LineSettings ReadLineSettings(const std::function<const char*(const char*)>& loo
     problems.push_back("TELVIGIL_CALLER_ID=" + value("TELVIGIL_CALLER_ID") + ": expected on, log or off; off is used");
   }
   settings.on_event = SplitArguments(value("TELVIGIL_ON_EVENT"));
+  settings.callers = value("TELVIGIL_CALLERS");
   return settings;
 }
 

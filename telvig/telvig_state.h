@@ -64,6 +64,7 @@ struct LineSettings {
   bool caller_id = false;
   bool caller_id_in_log = false;
   std::vector<std::string> on_event;  // TELVIGIL_ON_EVENT, split at blanks
+  std::string callers;                // TELVIGIL_CALLERS: the screening file, "" none
 };
 
 // Reads the settings through `lookup` (getenv, or a test's table); each

@@ -47,6 +47,11 @@ LinuxBackground::~LinuxBackground() { Drain(0); }
 
 void LinuxBackground::Start(const BackgroundRun& run) {
   if (run.argv.empty()) return;
+  if (run.first) {
+    Reap();
+    Launch(run);
+    return;
+  }
   if (waiting_.size() >= limits_.queued) {
     Fail(run.argv[0] + ": not run, " + std::to_string(waiting_.size()) + " runs were already waiting");
     return;
@@ -175,18 +180,31 @@ double LinuxBackground::SecondsUntilDue() {
 }
 
 void LinuxBackground::Drain(double seconds) {
-  const double until = MonotonicSeconds() + seconds;
-  for (;;) {
-    Tend();
-    if (running_.empty() && waiting_.empty()) return;
-    const double now = MonotonicSeconds();
-    if (now >= until) break;
-    SleepMonotonic(std::min({0.02, until - now, SecondsUntilDue() + 0.001}));
-  }
+  const auto wait_until = [this](double until, bool start_waiting) {
+    for (;;) {
+      if (start_waiting) {
+        Tend();
+      } else {
+        Reap();
+      }
+      if (running_.empty() && (waiting_.empty() || !start_waiting)) return;
+      const double now = MonotonicSeconds();
+      if (now >= until) return;
+      SleepMonotonic(std::min({0.02, until - now, SecondsUntilDue() + 0.001}));
+    }
+  };
+  wait_until(MonotonicSeconds() + seconds, true);
   for (const BackgroundRun& run : waiting_) Fail(run.argv[0] + ": not run, the program ended first");
   waiting_.clear();
+  // Asked to end first, as a run past its time is; then killed.
   for (Running& r : running_) {
-    if (!r.terminated) Fail(r.name + ": still running when the program ended; it was ended");
+    if (r.terminated) continue;
+    Fail(r.name + ": still running when the program ended; it was ended");
+    ::kill(-r.pid, SIGTERM);
+    r.terminated = true;
+  }
+  wait_until(MonotonicSeconds() + limits_.grace, false);
+  for (Running& r : running_) {
     ::kill(-r.pid, SIGKILL);
     while (::waitpid(r.pid, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -36,7 +36,8 @@ class LinuxBackground : public Background {
   double SecondsUntilDue() override;
 
   // Waits (sleeping) until nothing runs or waits, at most `seconds`; then
-  // ends what is left. For the end of a run and for tests.
+  // ends what is left: SIGTERM, and SIGKILL after the grace. For the end
+  // of a run and for tests.
   void Drain(double seconds);
   // What the user is told when the program ends: the notices, then the
   // failures (the first few and a count of the rest).

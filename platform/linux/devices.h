@@ -28,8 +28,10 @@ class LinuxClock : public Clock {
   double Now() override;
   Date Today() override;
   void Sleep(double seconds) override;
-  // Called before every sleep (the machine presents the screen there).
-  std::function<void()> before_wait;
+  // Called before every sleep and again each time the seconds it returned
+  // have passed (the machine presents the screen and tends the event
+  // commands there).
+  std::function<double()> before_wait;
   // Set in a resident task: a stop request ends a sleep early, so that the
   // task sees StopRequested at once instead of at its next wake-up. The
   // programs' own loops keep sleeps that last their full time.
@@ -263,8 +265,10 @@ class LinuxPorts : public Ports {
   std::string LoadSimLines(const SimLineLoader& load);
   // When the ring indicator of the port should next be looked at.
   double NextRingCheck(int port);
-  // Called before a ring wait (the machine presents the screen there).
-  std::function<void()> before_wait;
+  // Called before a ring or text wait and again each time the seconds it
+  // returned have passed (the machine presents the screen and tends the
+  // event commands there).
+  std::function<double()> before_wait;
   // TELVIGIL_TRACE: gets every open and close, command, line of modem text
   // and status-line edge (nullptr: no trace).
   DeviceTrace* trace = nullptr;

@@ -171,20 +171,24 @@ Date LinuxClock::Today() {
 }
 
 void LinuxClock::Sleep(double seconds) {
-  if (before_wait) before_wait();
-  if (!wake_on_stop || signals::WakeFd() < 0) {
-    SleepMonotonic(seconds);
-    return;
-  }
-  // The stop signal writes to the wake pipe, so a signal that comes just
-  // before the poll still ends it.
+  // In pieces no longer than the event commands allow, so that a command
+  // past its time is ended on time during a long wait too.
   const double until = MonotonicSeconds() + seconds;
-  while (!signals::StopRequested()) {
+  for (;;) {
+    const double due = before_wait ? before_wait() : seconds;
     const double left = until - MonotonicSeconds();
     if (!(left > 0)) return;
+    const double piece = std::min(left, std::max(0.001, due));
+    if (!wake_on_stop || signals::WakeFd() < 0) {
+      SleepMonotonic(piece);
+      continue;
+    }
+    // The stop signal writes to the wake pipe, so a signal that comes just
+    // before the poll still ends it.
+    if (signals::StopRequested()) return;
     struct timespec span {};
-    span.tv_sec = static_cast<time_t>(left);
-    span.tv_nsec = static_cast<long>((left - static_cast<double>(span.tv_sec)) * 1e9);
+    span.tv_sec = static_cast<time_t>(piece);
+    span.tv_nsec = static_cast<long>((piece - static_cast<double>(span.tv_sec)) * 1e9);
     struct pollfd pfd {signals::WakeFd(), POLLIN, 0};
     if (::ppoll(&pfd, 1, &span, nullptr) > 0) signals::DrainWake();
   }
@@ -503,11 +507,11 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
   m.input.tend_background = tend;
   m.clock.before_wait = [&m, tend] {
     m.screen.Present();
-    tend();
+    return tend();
   };
   m.ports.before_wait = [&m, tend] {
     m.screen.Present();
-    tend();
+    return tend();
   };
   m.mouse.terminal_supports_mouse = TerminalSupportsMouse;
   m.mouse.set_reporting = [&m](bool on) { m.screen.SetMouseReporting(on); };
@@ -545,8 +549,8 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
 }
 
 LinuxMachine::~LinuxMachine() {
-  // Event commands still running get a moment to finish before they are ended.
-  impl_->background.Drain(2.0);
+  // Event commands still running get 10 s to finish before they are ended.
+  impl_->background.Drain(10.0);
   impl_->screen.Shutdown();
   terminal::RestoreModes();
   // Said after the screen is back, so that it stays readable; the journal

@@ -495,10 +495,13 @@ ModemLines LinuxPorts::Status(int port) {
 
 bool LinuxPorts::WaitText(int port, double deadline) {
   Port* p = Find(port);
+  double tend_at = before_wait ? -1.0 : 1e300;
   for (;;) {
     if (p == nullptr || !p->open) return false;
     const double now = clock_.Now();
-    double wait = deadline - now;
+    if (before_wait && now >= tend_at) tend_at = now + before_wait();
+    double wait = std::min(deadline, std::max(tend_at, now + 0.001)) - now;
+    if (deadline - now <= 0) wait = 0;
     if (p->line) {
       if (p->line->TextWaiting()) return true;
       if (wait <= 0) return false;
@@ -549,7 +552,7 @@ double LinuxPorts::NextRingCheck(int port) {
 }
 
 double LinuxPorts::WaitRing(int port, bool active, double deadline) {
-  if (before_wait) before_wait();
+  double tend_at = before_wait ? clock_.Now() + before_wait() : 1e300;
   Port* found = Find(port);
   if (found == nullptr) {
     clock_.SleepUntil(deadline);
@@ -573,10 +576,12 @@ double LinuxPorts::WaitRing(int port, bool active, double deadline) {
     looked = now;
     if (now >= deadline) return now;
     if (stop_ && stop_()) return now;
+    if (now >= tend_at) tend_at = now + before_wait();
     double step = p.sim_file.empty() ? (p.no_status_lines ? kRetryPause : kRingPoll) : NextRingCheck(port) - now;
     if (step > deadline - now) step = deadline - now;
     if (!p.sim_file.empty() && step > kSimStep) step = kSimStep;
     if (step > kRetryPause) step = kRetryPause;  // look at the stop request now and then
+    if (step > tend_at - now) step = tend_at - now;
     if (step < 0.001) step = 0.001;
     SleepMonotonic(step);
   }

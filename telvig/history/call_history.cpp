@@ -159,6 +159,12 @@ std::optional<LoggedCall> ReadCallLogLine(const std::string& raw) {
     call.pattern = c.Pattern();
     call.rings = 1;  // only a one-ring call is one
     c.Word(" on ");
+  } else if (line.rfind("Blocked Call ", 0) == 0) {
+    c.Word("Blocked Call ");
+    call.kind = "blocked";
+    call.pattern = c.Pattern();
+    call.rings = 0;  // cut off, mostly before it had rung once: the line counts none
+    c.Word(" on ");
   } else {
     if (line.rfind("Incoming Call ", 0) == 0) {
       c.Word("Incoming Call ");

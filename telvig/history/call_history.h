@@ -15,7 +15,7 @@ namespace tv::history {
 struct LoggedCall {
   Date date;                  // weekday filled in
   int hour = 0, minute = 0;   // the log keeps no seconds
-  std::string kind;           // "incoming", "answering-machine", "answer-beep-hangup"
+  std::string kind;           // "incoming", "answering-machine", "answer-beep-hangup", "blocked"
   std::string pattern;        // "LL", "SS", "SL"
   int rings = 0;              // the log's ring count: bursts
   std::string number;         // "5551212", "private", "out of area"; "" when not in the line

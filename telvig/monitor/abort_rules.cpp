@@ -17,7 +17,10 @@ void RingSwitch(Run& run, const CallMeasurement& call) {
 }
 
 void AutoAbort(Run& run, const CallMeasurement& call) {
-  if (run.state.auto_abort.ForPattern(call.pattern)) EndWithCode(run, 250 + call.pattern);
+  if (!run.state.auto_abort.ForPattern(call.pattern)) return;
+  // The call ends with the program: its event (and its caller ID) first.
+  ReportEvent(run.machine, run.events, "call", CallFacts(call, false, ""));
+  EndWithCode(run, 250 + call.pattern);
 }
 
 void ConfigurationAbort(Run& run) {

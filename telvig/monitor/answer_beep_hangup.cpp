@@ -23,12 +23,16 @@ void AnswerBeepHangupArming(Run& run) {
   }
 }
 
-void AnswerBeepHangup(Run& run, CallMeasurement& call, const MeasureSetup& setup) {
+void AnswerToneHangUp(Run& run) {
   Machine& m = run.machine;
   m.clock.SleepUntil(Now(run) + 1.0);
   SendCommand(m, run.modem, "ATAR");
   m.clock.SleepUntil(Now(run) + 4.0);
   SendEmptyLine(m, run.modem);
+}
+
+void AnswerBeepHangup(Run& run, CallMeasurement& call, const MeasureSetup& setup) {
+  AnswerToneHangUp(run);
   call.pattern = ClassifyRing(setup.last_result, setup.table, setup.fallback, call.ring1, 0, 0);
 }
 

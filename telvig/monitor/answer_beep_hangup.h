@@ -14,6 +14,10 @@ void AnswerBeepHangupArming(Run& run);
 // let the caller hear the answer tone for 4 s, hang up, and classify from
 // that burst alone.
 void AnswerBeepHangup(Run& run, CallMeasurement& call, const MeasureSetup& setup);
+// The answer, the tone and the hang-up alone: 1 s after the burst that just
+// ended. With caller ID it comes after the second burst (the packet is in
+// by then), and for a call that screening blocks in quiet hours.
+void AnswerToneHangUp(Run& run);
 
 // Today's wake-up schedule entry.
 const ScheduleDay& WakeUpDay(const Run& run);

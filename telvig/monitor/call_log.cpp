@@ -91,8 +91,10 @@ bool LogsCalls(const CallLogSettings& settings) {
 }
 
 CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hangup_active,
-                          int ring_count) {
-  if (answer_beep_hangup_active && ring_count == 1 && LogsCalls(settings)) return CallLogKind::kAnswerBeepHangup;
+                          int ring_count, int answer_beep_hangup_rings) {
+  if (answer_beep_hangup_active && ring_count == answer_beep_hangup_rings && LogsCalls(settings)) {
+    return CallLogKind::kAnswerBeepHangup;
+  }
   if (settings.log_all_calls) return CallLogKind::kIncoming;
   if (settings.answering_machine_rings >= 1 && ring_count == settings.answering_machine_rings &&
       settings.log_answering_machine_calls) {
@@ -113,6 +115,8 @@ std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std
       return "Incoming Call " + name + rings + when;
     case CallLogKind::kAnsweringMachine:
       return "Answering Machine Call " + name + rings + when;
+    case CallLogKind::kBlocked:
+      return "Blocked Call " + name + when;
     case CallLogKind::kNone:
       break;
   }
@@ -142,7 +146,7 @@ bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind k
   std::string line = CallLogText(kind, pattern, ring_count, DateText(m.clock.Today()),
                                  TimeText(m.clock.TimeOfDay()));
   // After the usual text, so that a reader of the old lines still reads them.
-  if (settings.caller_id) line += CallerIdLogText(caller);
+  if (settings.caller_id || kind == CallLogKind::kBlocked) line += CallerIdLogText(caller);
   try {
     m.files.Append(settings.file_name, line + "\r\n");
   } catch (const DosError& e) {

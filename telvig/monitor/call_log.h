@@ -17,7 +17,9 @@
 
 namespace tv::monitor {
 
-enum class CallLogKind { kNone, kAnswerBeepHangup, kIncoming, kAnsweringMachine };
+// kBlocked: a call cut off by call screening (logged whenever a log is
+// kept, with its caller ID).
+enum class CallLogKind { kNone, kAnswerBeepHangup, kIncoming, kAnsweringMachine, kBlocked };
 
 struct CallLogSettings {
   bool log_all_calls = false;
@@ -54,9 +56,11 @@ bool LogsCalls(const CallLogSettings& settings);
 // folder are left alone).
 void PrepareCallLog(Machine& m, const CallLogSettings& settings);
 
-// Which line a call gets, the first that applies.
+// Which line a call gets, the first that applies. An answer-beep-hangup
+// call has answer_beep_hangup_rings bursts (2 when it waited for the caller
+// ID).
 CallLogKind CallLogKindOf(const CallLogSettings& settings, bool answer_beep_hangup_active,
-                          int ring_count);
+                          int ring_count, int answer_beep_hangup_rings = 1);
 // The line without its CR LF; "" for kNone. date_text "mm-dd-yyyy",
 // time_text "hh:mm" (longer texts are cut to five characters).
 std::string CallLogText(CallLogKind kind, int pattern, int ring_count, const std::string& date_text,

@@ -1,6 +1,7 @@
 #pragma once
-// The user's command for each event (TELVIGIL_ON_EVENT): a call, a
-// forwarding switch, a notification result, a wake-up call, an abort. The
+// The user's command for each event (TELVIGIL_ON_EVENT): a call while it
+// rings and when it has ended, a forwarding switch, a notification result,
+// a wake-up call, an abort. The
 // facts go into its environment; the machine's background runner starts it,
 // so monitoring never waits for it.
 
@@ -25,8 +26,10 @@ struct EventContext {
 // Reports the event to the journal, then hands it to the background
 // runner: TELVIGIL_EVENT = event, the facts, TELVIGIL_TIME ("1996-07-04
 // 14:05:10"), TELVIGIL_RING_SOURCE ("line", "report", "distinctive" or
-// "ring") and TELVIGIL_RING_SOURCE_REASON (why that one). Without a
-// command or a runner only the journal hears of it.
+// "ring") and TELVIGIL_RING_SOURCE_REASON (why that one; both left out
+// before a source was chosen). An abort starts ahead of every waiting
+// run. Without a command or a runner only the journal hears of it (of a
+// ring not even that: the call's line follows).
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
 
 // The facts of an abort: TELVIGIL_EXIT_CODE and TELVIGIL_REASON
@@ -35,9 +38,14 @@ EventFacts AbortFacts(int code);
 
 // The facts of a call: TELVIGIL_PATTERN, TELVIGIL_BURSTS, TELVIGIL_RINGS
 // (bursts per ring of the pattern counted as one), TELVIGIL_ANSWERING_MACHINE
-// (yes / no), TELVIGIL_TAKEN (three-way or answer-beep-hangup, when it was),
+// (yes / no), TELVIGIL_TAKEN (three-way, answer-beep-hangup or blocked,
+// when it was),
 // TELVIGIL_NUMBER and TELVIGIL_NAME when the caller ID is known ("private"
 // and "out of area" for P and O).
 EventFacts CallFacts(const line::CallMeasurement& call, bool answering_machine, const std::string& taken);
+
+// The facts of a call while it rings: TELVIGIL_PATTERN (once classified),
+// TELVIGIL_BURSTS so far, TELVIGIL_NUMBER and TELVIGIL_NAME as for a call.
+EventFacts RingFacts(const line::CallMeasurement& call);
 
 }  // namespace tv::monitor

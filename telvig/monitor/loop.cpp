@@ -108,7 +108,7 @@ void SchedulerPass(Run& run) {
   live.next_pass = Now(run) + kPassInterval;
 }
 
-void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call) {
+void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_call, int answer_beep_hangup_rings) {
   if (call.ring_count < 1) return;
   ReportEvent(run.machine, run.events, "call",
               CallFacts(call, AnsweringMachineCall(run, call.ring_count),
@@ -116,9 +116,45 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   RingSwitch(run, call);
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
-  const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
+  const CallLogKind kind =
+      CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count, answer_beep_hangup_rings);
   LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count, call.caller);
   NotifyTrigger(run, call);
+}
+
+// A blocked call is no call for the features: its event and its line only.
+void BlockedCall(Run& run, const CallMeasurement& call) {
+  ReportEvent(run.machine, run.events, "call", CallFacts(call, false, "blocked"));
+  if (LogsCalls(run.call_log)) {
+    LogCall(run.machine, run.call_log, run.panels, CallLogKind::kBlocked, call.pattern, call.ring_count, call.caller);
+  }
+}
+
+// Off-hook seizes the line at once, where a data answer would first search
+// for a carrier; on-hook a second later drops the caller. In quiet hours
+// the caller gets answer-beep-hangup's tone instead.
+void CutOff(Run& run) {
+  if (run.live.answer_beep_hangup_active) {
+    AnswerToneHangUp(run);
+    return;
+  }
+  Machine& m = run.machine;
+  SendCommand(m, run.modem, "ATH1");
+  m.clock.Sleep(1.0);
+  SendCommand(m, run.modem, "ATH0");
+}
+
+// The caller's rule, the file read again when it changed. A name of the
+// rule becomes the caller's name.
+ScreenAction Screen(Run& run, CallMeasurement& call) {
+  if (run.screening.file_name.empty()) return ScreenAction::kNone;
+  std::vector<std::string> told;
+  RefreshScreening(run.machine.files, run.screening, told);
+  for (const std::string& text : told) run.machine.journal.Report(text);
+  const ScreenRule* rule = MatchCaller(run.screening.rules, call.caller);
+  if (rule == nullptr) return ScreenAction::kNone;
+  if (!rule->name.empty() && call.caller.known()) call.caller.name = rule->name;
+  return rule->action;
 }
 
 void Ringing(Run& run) {
@@ -128,21 +164,64 @@ void Ringing(Run& run) {
   setup.window = run.end_of_call_window;
   setup.reclassify = !run.state.ring_switch_entries.empty();
   setup.last_result = &run.state.last_ring_pattern;
-  const bool answer_beep_hangup_call = run.live.answer_beep_hangup_active;
+  // With caller ID answer-beep-hangup waits for the packet: it answers
+  // after the second burst instead of the first.
+  const bool caller_id = run.state.line_settings.caller_id;
+  bool answer_beep_hangup_call = false;
+  bool blocked = false;
+  bool allowed = false;
+  bool screened = false;  // with a caller ID
+  const auto screen = [&](CallMeasurement& call) {
+    if (!caller_id) return ScreenAction::kNone;
+    screened = call.caller.known();
+    return Screen(run, call);
+  };
   setup.after_first_burst = [&](CallMeasurement& call) {
-    if (run.live.answer_beep_hangup_active) AnswerBeepHangup(run, call, setup);
+    if (run.live.answer_beep_hangup_active && !caller_id) {
+      AnswerBeepHangup(run, call, setup);
+      answer_beep_hangup_call = true;
+    }
     return true;
   };
+  setup.at_caller_id = [&](CallMeasurement& call) {
+    const ScreenAction action = screen(call);
+    if (action == ScreenAction::kBlock) {
+      blocked = true;
+      CutOff(run);
+      return;
+    }
+    allowed = action == ScreenAction::kAllow;
+    ReportEvent(run.machine, run.events, "ring", RingFacts(call));
+  };
+  // Too late for the ring event, still in time to cut the caller off.
+  setup.late_caller_id = [&](CallMeasurement& call) {
+    if (blocked || answer_beep_hangup_call) return;
+    if (screen(call) == ScreenAction::kBlock) {
+      blocked = true;
+      CutOff(run);
+    }
+  };
+  setup.watch_caller_id = caller_id;
   setup.after_second_burst = [&](CallMeasurement& call) {
+    if (blocked) return true;
+    if (run.live.answer_beep_hangup_active && caller_id && !allowed) {
+      AnswerToneHangUp(run);
+      answer_beep_hangup_call = true;
+      return true;
+    }
     if (ThreeWayTrigger(run, call)) return false;
     AutoAbort(run, call);
     return true;
   };
-  const CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
-  if (!call.taken) {
-    EndOfCall(run, call, answer_beep_hangup_call);
-  } else {
+  CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
+  // A packet read only as the call ended still gets its name.
+  if (!screened && call.caller.known()) screen(call);
+  if (call.taken) {
     ReportEvent(run.machine, run.events, "call", CallFacts(call, false, "three-way"));
+  } else if (blocked) {
+    BlockedCall(run, call);
+  } else {
+    EndOfCall(run, call, answer_beep_hangup_call, caller_id ? 2 : 1);
   }
 }
 
@@ -268,6 +347,24 @@ void UseRingSource(Run& run, const std::string& told) {
   }
 }
 
+// The screening file at the start: its bad lines are said at the end of
+// the run and in the journal now.
+void StartScreening(Run& run) {
+  const std::string& file = run.state.line_settings.callers;
+  if (file.empty()) return;
+  std::vector<std::string> told;
+  if (!run.state.line_settings.caller_id) {
+    told.push_back("TELVIGIL_CALLERS=" + file + ": caller ID is off (TELVIGIL_CALLER_ID=on or log), so no call is screened");
+  } else {
+    run.screening.file_name = file;
+    RefreshScreening(run.machine.files, run.screening, told);
+  }
+  for (const std::string& text : told) {
+    if (run.machine.background != nullptr) run.machine.background->Notice(text);
+    run.machine.journal.Report(text);
+  }
+}
+
 MonitorResult StopRequested(TelvigState& state) {
   state.exit_code = kStopRequestExitCode;
   MonitorResult result;
@@ -281,7 +378,7 @@ MonitorResult StopRequested(TelvigState& state) {
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   using namespace engine;
-  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}};
+  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}, Screening{}};
   Configuration& c = state.config;
   LiveState& live = run.live;
 
@@ -327,6 +424,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
         m.journal.Report(told);
       }
     }
+    StartScreening(run);
     SetMonitorMode(m, run.modem);
     if (LogsCalls(run.call_log)) PrepareCallLog(m, run.call_log);
 

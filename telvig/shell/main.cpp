@@ -77,8 +77,10 @@ constexpr const char* kHelp =
     "                    formatted or raw; switched on at the modem (AT+VCID=1,\n"
     "                    AT#CID=1, AT%CCID=1) unless the init string does it\n"
     "                    (log: also in the call log)\n"
-    "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each call, forwarding\n"
-    "                    switch, notification, wake-up call and abort\n";
+    "  TELVIGIL_CALLERS=FILE       screen calls by caller ID: one rule a line,\n"
+    "                    NUMBER|PREFIX*|private|out-of-area|unknown name|block|allow [NAME]\n"
+    "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each ringing call (ring),\n"
+    "                    call, forwarding switch, notification, wake-up call and abort\n";
 
 // /G:M monitors unattended, and the DOS help screen is plain text on the
 // shell's screen: neither needs a terminal.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "telvig/telvig_state.h"
+#include "telvig/monitor/event_command.h"
 #include "telvig/monitor/journal_lines.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/shell/config_menu.h"
@@ -40,7 +41,8 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
   switch (shell::CheckPastAbortTime(m, state)) {
     case shell::PastAbort::kBackToMenu: return;
     case shell::PastAbort::kEndProgram:
-      monitor::JournalEvent(m, "abort", monitor::AbortFacts(state.exit_code));
+      monitor::ReportEvent(m, monitor::EventContext{state.line_settings.on_event, {}, {}}, "abort",
+                           monitor::AbortFacts(state.exit_code));
       EndWithCode(m, state, state.exit_code);
     case shell::PastAbort::kNotPassed: break;
   }

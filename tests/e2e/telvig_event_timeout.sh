@@ -11,7 +11,7 @@ source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
 mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduction
-printf 'cadence LL 2.0 4.0\nat +5 ring LL 2\n' >line.scn
+printf 'cadence LL 2.0 4.0\nat +5 ring LL 1\n' >line.scn  # one burst: the call event alone
 printf '#!/bin/sh\necho $$ >"$1.new"\nmv "$1.new" "$1"\nexec sleep 600\n' >hang
 chmod +x hang
 

@@ -70,4 +70,25 @@ grep -qF 'P R E S E N T I N G' run.log || fail "introduction not shown"
 grep -qF 'Press any key to Continue' run.log || fail "no key panel"
 grep -qF '║ Configure ║' run.log || fail "menu not shown after the introduction"
 
+# Call screening and the ring event from the environment: the blocked
+# caller is cut off and logged as blocked, the bad line named, the other
+# caller's ring event sent while it rings.
+fresh_config
+set_line 2 'MODEM INIT STRING=+VCID=1'
+printf '# screening\n555-1212 block\nnot a rule\n' >callers.txt
+export TELVIGIL_CALLER_ID=on TELVIGIL_CALLERS=callers.txt TELVIGIL_ON_EVENT=hook
+run_sim 'at +10 ring LL 4 from 5551212\nat +30 ring LL 2 from 5550000\nat +30 key ALT-Q\nat +1 key d\n' /G:M
+unset TELVIGIL_CALLER_ID TELVIGIL_CALLERS TELVIGIL_ON_EVENT
+[ "$rc" -eq 0 ] || fail "screening: exit code $rc"
+expected=$'Blocked Call LL on 07-04-1996 at 14:00 from 5551212\r
+Incoming Call LL 2 rings on 07-04-1996 at 14:00\r'
+[ "$(cat DEMO.LOG 2>/dev/null)" = "$expected" ] || fail "screening log: $(cat -A DEMO.LOG 2>&1)"
+grep -q ' LINE ANSWER$' run.log && grep -q ' LINE HANGUP$' run.log || fail "the blocked call was not answered and hung up"
+grep -qF 'callers.txt:3: expected NUMBER-PATTERN name|block|allow [NAME]; line passed over' run.log ||
+  fail "the bad screening line was not named"
+grep -q 'EVENT hook TELVIGIL_EVENT="ring" TELVIGIL_BURSTS="1" TELVIGIL_NUMBER="5550000"' run.log ||
+  fail "no ring event for the caller let through"
+grep -q 'EVENT hook TELVIGIL_EVENT="call" .*TELVIGIL_TAKEN="blocked" TELVIGIL_NUMBER="5551212"' run.log ||
+  fail "no call event for the blocked caller"
+
 exit $status

@@ -113,5 +113,40 @@ TEST_F(BackgroundTest, NoMoreThanTheBoundRunAtOnceAndTheQueueIsShort) {
   EXPECT_EQ(failures[0], script + ": not run, 1 runs were already waiting");
 }
 
+// The end of a program: its last run (the abort) starts at once although
+// every slot is busy and others wait; then the runs left get the wait, a
+// SIGTERM, and a SIGKILL only after the grace.
+TEST_F(BackgroundTest, TheLastRunGoesFirstAndTheEndWaitsThenTermsThenKills) {
+  LinuxBackground background({1, 4, 60.0, 0.5});
+  const std::string log = dir_ + "/log";
+  const std::string polite = Script("polite", "trap 'echo term >> \"$1\"; exit 0' TERM\necho start >> \"$1\"\n"
+                                              "while :; do sleep 0.05; done\n");
+  const std::string stubborn = Script("stubborn", "trap 'echo ignored >> \"$1\"' TERM\n"
+                                                  "while :; do sleep 0.05; done\n");
+  const std::string quick = Script("quick", "echo quick >> \"$1\"\n");
+  background.Start({{polite, log}, {}});
+  background.Start({{quick, log}, {}});  // waits: the one slot is busy
+  BackgroundRun last{{stubborn, log}, {}};
+  last.first = true;
+  background.Start(last);
+  ::usleep(300 * 1000);
+  background.Tend();
+  EXPECT_EQ(Read(log), "start\n");
+  const auto start = std::chrono::steady_clock::now();
+  background.Drain(0.4);
+  const double took = Seconds(start);
+  EXPECT_GE(took, 0.4 + 0.5 - 0.05);  // the wait, then the grace for the stubborn one
+  EXPECT_LT(took, 1.5);
+  std::string seen = Read(log);
+  std::sort(seen.begin(), seen.end());
+  std::string expected = "start\nterm\nignored\n";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);  // each got SIGTERM; the waiting one never ran
+  const std::vector<std::string> failures = background.TakeFailures();
+  EXPECT_NE(std::find(failures.begin(), failures.end(), quick + ": not run, the program ended first"), failures.end());
+  EXPECT_NE(std::find(failures.begin(), failures.end(), stubborn + ": still running when the program ended; it was ended"),
+            failures.end());
+}
+
 }  // namespace
 }  // namespace tv::host

@@ -118,6 +118,37 @@ TEST_F(PtyPort, CommandGoesOutAndReplyComesBack) {
   EXPECT_FALSE(ports.IsOpen(1));
 }
 
+// A long wait (a sleep, a ring or text wait during a call) calls back as
+// often as the machine asks, so that an event command past its time is
+// ended on time there too, not when the wait is over.
+TEST_F(PtyPort, LongWaitsCallBackAsOftenAsAsked) {
+  LinuxPorts ports(clock_, nullptr, dir_);
+  ports.Open(kOpenText);
+  std::vector<double> calls;
+  const auto every_tenth = [&] {
+    calls.push_back(MonotonicSeconds());
+    return 0.1;
+  };
+  clock_.before_wait = every_tenth;
+  ports.before_wait = every_tenth;
+  const std::vector<std::function<void()>> waits = {
+      [&] { clock_.Sleep(0.5); },
+      [&] { ports.WaitRing(1, true, clock_.Now() + 0.5); },
+      [&] { ports.WaitText(1, clock_.Now() + 0.5); },
+  };
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    calls.clear();
+    const double start = MonotonicSeconds();
+    waits[i]();
+    SCOPED_TRACE(i);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_LT(calls.front() - start, 0.05);
+    for (std::size_t k = 1; k < calls.size(); ++k) EXPECT_LT(calls[k] - calls[k - 1], 0.2);
+  }
+  clock_.before_wait = nullptr;
+  ports.Close(1);
+}
+
 TEST_F(PtyPort, NoStatusLinesAreToldWhenThePortOpens) {
   LinuxPorts ports(clock_, nullptr);
   std::vector<std::string> told;

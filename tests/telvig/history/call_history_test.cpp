@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "incoming", "LL", 3, "5551212", ""},
         LineCase{"A-B-H Call LL on 07-04-1996 at 02:00 from private", true, "1996-07-04T02:00",
                  "answer-beep-hangup", "LL", 1, "private", ""},
+        LineCase{"Blocked Call LL on 07-04-1996 at 14:05 from 5551212 \"Aunt Jo\"", true, "1996-07-04T14:05",
+                 "blocked", "LL", 0, "5551212", "Aunt Jo"},
+        LineCase{"Blocked Call SS on 07-04-1996 at 14:05", true, "1996-07-04T14:05", "blocked", "SS", 0, "", ""},
         LineCase{"Incoming Call SS 2 rings on 07-04-1996 at 14:05 from out of area", true, "1996-07-04T14:05",
                  "incoming", "SS", 2, "out of area", ""},
         // A name may hold quotes and commas; it runs to the last quote.

@@ -8,6 +8,7 @@ add_executable(telvig_monitor_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/engine_log_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_line_sources_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_events_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine_screening_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_measure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_journal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_caller_id_test.cpp

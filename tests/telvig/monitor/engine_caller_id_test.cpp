@@ -57,7 +57,8 @@ TEST_F(CallerIdTest, BeforeOrAfterTheFirstRingFormattedOrRawTheCallHasIt) {
                 "Incoming Call LL 3 rings on 07-04-1996 at 14:00 from 4185551234 \"GAGNON H\x90L?NE\"\r\n"
                 "Incoming Call SS 4 rings on 07-04-1996 at 14:01 from private\r\n")
           << outcome.transcript;
-      const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
+      // The call events (the ring events come while it rings).
+      const std::vector<std::string> events = LinesContaining(outcome.transcript, "TELVIGIL_EVENT=\"call\"");
       ASSERT_EQ(events.size(), 2u) << outcome.transcript;
       // The command gets the name in UTF-8.
       EXPECT_THAT(events[0], ::testing::HasSubstr(" TELVIGIL_NUMBER=\"4185551234\" TELVIGIL_NAME=\"GAGNON H\u00c9L\u00c8NE\""));

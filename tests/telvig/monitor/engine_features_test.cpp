@@ -165,6 +165,30 @@ TEST_F(AnswerBeepHangupTest, AnswersOneSecondAfterTheFirstRingAndHangsUpFourSeco
   EXPECT_THAT(WithoutStamps(panels_.With("PRESS")), ElementsAre("PRESS 3"));
 }
 
+// With caller ID on it waits for the packet: off-hook after the second
+// burst, so the call it takes has its number; the log line is the same.
+TEST_F(AnswerBeepHangupTest, WithCallerIdItAnswersAfterTheSecondRing) {
+  TelvigState state = Quiet(0, 1439);
+  state.config.modem_init_string = "+VCID=1";
+  state.line_settings.caller_id = true;
+  state.line_settings.on_event = {"e"};
+  const Outcome out = Run(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:10:00 ring LL 4 from 5551212\n"
+      "at 14:15:00 key ALT-Q\n",
+      state);
+  const auto commands = Commands(out.transcript);
+  // Bursts 14:10:00-02 and 14:10:06-08: answered 1 s after the second.
+  EXPECT_THAT(StampedStartingWith(commands, "ATAR"), ElementsAre("14:10:09.000 ATAR"));
+  const auto it = std::find(commands.begin(), commands.end(), "14:10:09.000 ATAR");
+  ASSERT_NE(it, commands.end());
+  EXPECT_EQ(*(it + 1), "14:10:13.000 ");
+  EXPECT_EQ(ReadFile("LINEX.LOG"), "A-B-H Call LL on 07-04-1996 at 14:10\r\n");
+  EXPECT_THAT(LinesContaining(out.transcript, "TELVIGIL_EVENT=\"call\""),
+              ElementsAre(::testing::HasSubstr("TELVIGIL_BURSTS=\"2\" TELVIGIL_RINGS=\"2\" TELVIGIL_ANSWERING_MACHINE=\"no\" "
+                                               "TELVIGIL_TAKEN=\"answer-beep-hangup\" TELVIGIL_NUMBER=\"5551212\"")));
+}
+
 TEST_F(AnswerBeepHangupTest, OutsideItsHoursCallsRingOn) {
   TelvigState state = Quiet(900, 1000);
   const Outcome out = Run("start 1996-07-04 14:00:00\nat 14:10:00 ring LL 2\nat 14:15:00 key ALT-Q\n",

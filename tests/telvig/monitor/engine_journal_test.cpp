@@ -39,6 +39,7 @@ TEST_F(JournalTest, AMonitoringRunReportsEachEventOnce) {
                   "14:10 call pattern=LL bursts=4 rings=4 answering_machine=yes",
                   "14:10 notify result=busy attempt=1 number=5557777",
                   "14:11 notify result=\"given up\" attempt=2 number=5557777",
+                  "14:20 call pattern=SS bursts=2 rings=1 answering_machine=no",
                   "14:20 abort exit_code=252 reason=\"automatic abort\""))
       << out.transcript;
 }

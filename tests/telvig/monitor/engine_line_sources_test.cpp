@@ -37,7 +37,7 @@ class LineSourcesTest : public EngineTest {
   Result RunWith(const std::string& extra, TelvigState state) {
     const Outcome outcome = Run("start 1996-07-04 14:00:00\n" + extra + kCalls, state);
     Result r{ReadFile("LINEX.LOG"), {}, outcome.transcript};
-    for (std::string line : LinesContaining(outcome.transcript, " EVENT ")) {
+    for (std::string line : LinesContaining(outcome.transcript, "TELVIGIL_EVENT=\"call\"")) {
       // The source is the one thing that differs.
       const std::size_t at = line.find(" TELVIGIL_RING_SOURCE=");
       r.events.push_back(line.substr(0, at));
@@ -116,7 +116,7 @@ TEST_F(LineSourcesTest, EveryFamilyAndSourceLogsTheSameCalls) {
     state.config.modem_init_string = way.init;
     const Result r = RunWith(way.port, state);
     EXPECT_EQ(r.log, way.setting == RingSourceSetting::kRings ? plain : usual) << r.transcript;
-    const std::vector<std::string> events = LinesContaining(r.transcript, " EVENT ");
+    const std::vector<std::string> events = LinesContaining(r.transcript, "TELVIGIL_EVENT=\"call\"");
     ASSERT_EQ(events.size(), 5u);
     for (const std::string& event : events) {
       EXPECT_NE(event.find(std::string(" TELVIGIL_RING_SOURCE=\"") + way.source + "\""), std::string::npos) << event;
@@ -194,7 +194,7 @@ TEST_F(LineSourcesTest, CallerIdInTheLogOnlyWhenAskedFor) {
       std::string expected;
       for (int i = 0; i < 5; ++i) expected += usual[i] + c.suffix[i] + "\r\n";
       EXPECT_EQ(ReadFile("LINEX.LOG"), expected);
-      const std::vector<std::string> events = LinesContaining(outcome.transcript, " EVENT ");
+      const std::vector<std::string> events = LinesContaining(outcome.transcript, "TELVIGIL_EVENT=\"call\"");
       ASSERT_EQ(events.size(), 5u);
       // The event has the caller ID whenever the modem sent it.
       const bool sent = c.caller_id || !status_lines;

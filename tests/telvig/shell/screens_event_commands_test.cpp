@@ -86,7 +86,8 @@ TEST(EventCommands, AHangingCommandIsEndedAfterThirtySecondsAtTheMenus) {
     std::optional<MenuRun> run;
     std::unique_ptr<TimedRunner> runs;
     run = RunMenu(
-        std::string("at 14:00:05 ring LL 2\nat 14:00:25 key ALT-Q\n") + c.after_monitoring +
+        // One burst: the call event alone.
+        std::string("at 14:00:05 ring LL 1\nat 14:00:25 key ALT-Q\n") + c.after_monitoring +
             "at 14:01:00 screen\n",
         [&](TelvigState& s) {
           s.config.ring_timing_table = {{{2, 4, 2, 4}, {0.8f, 0.4f, 0.8f, 4}, {0.4f, 0.2f, 0.8f, 0.2f}}};

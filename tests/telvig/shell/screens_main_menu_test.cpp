@@ -228,11 +228,16 @@ TEST(MainMenu, PastAbortTimeWithGoMonitoringEndsWith255) {
     s.config.abort = -1;
     s.config.abort_schedule[4].off = 8 * 60;
     s.monitoring_start_up_request = true;
+    s.line_settings.on_event = {"on-event"};
   });
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(test::JournalLines(run.sim->transcript()),
             std::vector<std::string>{"14:00 abort exit_code=255 reason=\"configuration abort\""});
+  // The event command hears of it too; no port was opened, so no ring source.
+  EXPECT_EQ(test::LinesContaining(run.sim->transcript(), " EVENT "),
+            std::vector<std::string>{"14:00:03.710 EVENT on-event TELVIGIL_EVENT=\"abort\" TELVIGIL_EXIT_CODE=\"255\" "
+                                     "TELVIGIL_REASON=\"configuration abort\" TELVIGIL_TIME=\"1996-07-04 14:00:03\""});
 }
 
 }  // namespace

@@ -181,5 +181,17 @@ TEST(LineSettings, FromTheEnvironmentWithAProblemForEachBadValue) {
   }
 }
 
+TEST(LineSettings, TheScreeningFileIsTakenAsGiven) {
+  std::vector<std::string> problems;
+  const LineSettings s = ReadLineSettings(
+      [](const char* name) -> const char* {
+        return std::string(name) == "TELVIGIL_CALLERS" ? "/home/me/Callers List.txt" : nullptr;
+      },
+      problems);
+  EXPECT_EQ(s.callers, "/home/me/Callers List.txt");
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(ReadLineSettings([](const char*) -> const char* { return nullptr; }, problems).callers, "");
+}
+
 }  // namespace
 }  // namespace tv
