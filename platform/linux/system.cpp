@@ -316,12 +316,20 @@ void CheckOwnEntry(int fd, const std::string& path, bool fifo) {
     problem = std::string(": ") + std::strerror(err);
   } else if (!(fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) {
     problem = std::string(" is not this user's own ") + (fifo ? "pipe" : "file");
-  } else if (st.st_nlink != 1) {
+  } else if (st.st_nlink > 1) {
     problem = " is a hard link";
   }
   if (problem.empty()) return;
   ::close(fd);
   throw DosError(kPermissionDenied, kPlaceResident, EntryName(fifo) + path + problem);
+}
+
+// The open file is still the one the path names (not removed, nor replaced).
+bool SameFileAsPath(int fd, const std::string& path) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
 }
 
 [[noreturn]] void FailEntry(const std::string& path, int err, bool fifo) {
@@ -388,8 +396,10 @@ bool LinuxResident::CopyResident(const std::string& name) {
   }
   CheckOwnEntry(fd, path, false);
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  // A copy that is ending removes its file before it lets the lock go.
+  const bool removed = !SameFileAsPath(fd, path);
   ::close(fd);
-  if (!held) return false;
+  if (!held || removed) return false;
   // The query wakes the copy: one byte into its pipe (none listening, or a
   // full pipe, changes nothing).
   const std::string wake = WakePath(path);
@@ -405,12 +415,22 @@ bool LinuxResident::CopyResident(const std::string& name) {
 void LinuxResident::StayResident(const std::string& name, const std::function<void()>& ready,
                                  const std::function<void()>& task) {
   const std::string path = LockPath(name);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) FailEntry(path, errno, false);
-  CheckOwnEntry(fd, path, false);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);  // a copy is already there
-    return;
+  int fd = -1;
+  // A copy that is ending removes its file while this one may have it open:
+  // the lock taken on a removed file keeps nobody out, so take it again on
+  // the file the name now stands for.
+  for (int attempt = 0;; ++attempt) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) FailEntry(path, errno, false);
+    CheckOwnEntry(fd, path, false);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool removed = !SameFileAsPath(fd, path);
+      ::close(fd);
+      if (removed && attempt < 10) continue;
+      return;  // a copy is already there
+    }
+    if (SameFileAsPath(fd, path) || attempt >= 10) break;
+    ::close(fd);
   }
   const std::string wake = WakePath(path);
   if (::mkfifo(wake.c_str(), 0600) != 0 && errno != EEXIST) {
