@@ -49,6 +49,8 @@ LineSettings ReadLineSettings(const std::function<const char*(const char*)>& loo
     problems.push_back("TELVIGIL_CALLER_ID=" + value("TELVIGIL_CALLER_ID") + ": expected on, log or off; off is used");
   }
   settings.on_event = SplitArguments(value("TELVIGIL_ON_EVENT"));
+  settings.history_file = value("TELVIGIL_HISTORY");
+  settings.line_name = value("TELVIGIL_LINE");
   return settings;
 }
 

@@ -19,6 +19,7 @@ std::string NowText(Machine& m) {
 
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts) {
   JournalEvent(m, event, facts);
+  if (context.listener) context.listener(event, facts, NowText(m));
   if (context.command.empty() || m.background == nullptr) return;
   BackgroundRun run;
   run.argv = context.command;

@@ -4,6 +4,7 @@
 // facts go into its environment; the machine's background runner starts it,
 // so monitoring never waits for it.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,16 @@ struct EventContext {
   std::vector<std::string> command;  // TELVIGIL_ON_EVENT; empty: no events
   line::RingSource ring_source = line::RingSource::kLine;
   std::string ring_source_reason;  // why that source was chosen
+  // One more listener (the history store): the event, its facts, the time.
+  std::function<void(const std::string&, const EventFacts&, const std::string&)> listener;
 };
 
 // Reports the event to the journal, then hands it to the background
 // runner: TELVIGIL_EVENT = event, the facts, TELVIGIL_TIME ("1996-07-04
 // 14:05:10"), TELVIGIL_RING_SOURCE ("line", "report", "distinctive" or
 // "ring") and TELVIGIL_RING_SOURCE_REASON (why that one). Without a
-// command or a runner only the journal hears of it.
+// command or a runner only the journal hears of it. The listener, when
+// set, hears of every event after the journal.
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
 
 // The facts of an abort: TELVIGIL_EXIT_CODE and TELVIGIL_REASON

@@ -10,6 +10,7 @@
 #include "telvig/telvig_state.h"
 #include "telvig/monitor/call_log.h"
 #include "telvig/monitor/event_command.h"
+#include "telvig/monitor/history.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/status_panels.h"
@@ -91,6 +92,7 @@ struct Run {
   double end_of_call_window = 0;   // EndOfCallWindow
   CallLogSettings call_log;
   EventContext events;             // TELVIGIL_ON_EVENT
+  HistoryLink history;             // TELVIGIL_HISTORY
 };
 
 inline bool Shown(const Run& run, Panel panel) {
