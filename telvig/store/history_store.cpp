@@ -63,6 +63,14 @@ std::vector<Value> CallValues(const CallRow& call, const std::string& line) {
           call.source, line};
 }
 
+// Frames in the write-ahead log before it is copied back into the file.
+constexpr int kCheckpointFrames = 1000;
+
+int CountFrames(void* frames, sqlite3*, const char*, int count) {
+  *static_cast<int*>(frames) = count;
+  return SQLITE_OK;
+}
+
 constexpr const char* kInsertCall =
     "INSERT INTO calls (time, pattern, bursts, rings, answering_machine, taken, number, name, source, line)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
@@ -111,6 +119,10 @@ std::string HistoryStore::Open() {
   if (Run(db_, "PRAGMA journal_mode=WAL", {}) != SQLITE_OK) return Fail("cannot switch to WAL");
   // A power cut may cost the last calls here; the DOS log has them.
   if (Run(db_, "PRAGMA synchronous=NORMAL", {}) != SQLITE_OK) return Fail("cannot set up");
+  // The log is copied back after a call has ended (AddCall), never while
+  // one rings: SetRinging writes between two bursts.
+  if (Run(db_, "PRAGMA wal_autocheckpoint=0", {}) != SQLITE_OK) return Fail("cannot set up");
+  sqlite3_wal_hook(db_, CountFrames, &wal_frames_);
   if (version == kSchemaVersion) return "";
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail("cannot update");
   // Read again inside the transaction: another TELVIG may have updated it.
@@ -137,7 +149,13 @@ std::string HistoryStore::Transaction(const std::vector<std::pair<const char*, s
 }
 
 std::string HistoryStore::AddCall(const CallRow& call) {
-  return Transaction({{kInsertCall, CallValues(call, line_)}, {"DELETE FROM ringing WHERE line = ?1", {line_}}});
+  std::string failed =
+      Transaction({{kInsertCall, CallValues(call, line_)}, {"DELETE FROM ringing WHERE line = ?1", {line_}}});
+  if (failed.empty() && wal_frames_ >= kCheckpointFrames) {
+    // Passive: a reader in the way only puts it off to a later call.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return failed;
 }
 
 std::string HistoryStore::AddEvent(const EventRow& event) {

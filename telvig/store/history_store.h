@@ -80,6 +80,7 @@ class HistoryStore {
   std::string file_;
   std::string line_;
   sqlite3* db_ = nullptr;
+  int wal_frames_ = 0;  // in the write-ahead log since the last checkpoint
 };
 
 }  // namespace tv::store

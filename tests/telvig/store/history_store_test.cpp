@@ -177,19 +177,24 @@ TEST_F(HistoryStoreTest, ACallsWriteTakesUnderFiveMilliseconds) {
   for (int i = 0; i < 5000; ++i) year.push_back(Call("1995-07-04T14:05:" + std::to_string(10 + i % 50), std::to_string(i)));
   int added = 0;
   ASSERT_EQ(store.ImportCalls(year, added), "");
-  constexpr int kCalls = 200;
-  double slowest = 0, total = 0;
+  constexpr int kCalls = 400;
+  double slowest_ringing = 0, total = 0;
   for (int i = 0; i < kCalls; ++i) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(store.SetRinging({"1996-07-04T14:05:00", std::to_string(i), "", "line"}), "");
+    const auto rung = std::chrono::steady_clock::now();
     ASSERT_EQ(store.AddCall(Call("1996-07-04T14:05:10", std::to_string(i))), "");
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    total += took;
-    slowest = std::max(slowest, took);
+    const auto end = std::chrono::steady_clock::now();
+    total += std::chrono::duration<double>(end - start).count();
+    slowest_ringing = std::max(slowest_ringing, std::chrono::duration<double>(rung - start).count());
   }
   const double mean_ms = total / kCalls * 1000;
-  std::printf("per call (ringing row and call row): mean %.3f ms, slowest %.3f ms\n", mean_ms, slowest * 1000);
+  std::printf("per call (ringing row and call row): mean %.3f ms; ringing row at most %.3f ms\n", mean_ms,
+              slowest_ringing * 1000);
   EXPECT_LT(mean_ms, 5.0);
+  // The write-ahead log is copied back after calls, not between bursts.
+  EXPECT_LT(slowest_ringing * 1000, 5.0);
+  EXPECT_LT(std::filesystem::file_size("history.db-wal"), 8u << 20);
 }
 
 }  // namespace
