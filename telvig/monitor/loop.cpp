@@ -118,7 +118,10 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   PrivateTrigger(run, call);
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind = CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count);
+  const bool log_was_full = run.call_log.disk_full;
   LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count, call.caller);
+  // The log's notice gone, the history's shows again if it still fails.
+  if (log_was_full && !run.call_log.disk_full && !HistoryNotice(run).empty()) run.panels.ShowNotice(HistoryNotice(run));
   NotifyTrigger(run, call);
 }
 
