@@ -50,6 +50,8 @@ LineSettings ReadLineSettings(const std::function<const char*(const char*)>& loo
   }
   settings.on_event = SplitArguments(value("TELVIGIL_ON_EVENT"));
   settings.callers = value("TELVIGIL_CALLERS");
+  settings.history_file = value("TELVIGIL_HISTORY");
+  settings.line_name = value("TELVIGIL_LINE");
   return settings;
 }
 

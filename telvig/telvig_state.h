@@ -65,6 +65,8 @@ struct LineSettings {
   bool caller_id_in_log = false;
   std::vector<std::string> on_event;  // TELVIGIL_ON_EVENT, split at blanks
   std::string callers;                // TELVIGIL_CALLERS: the screening file, "" none
+  std::string history_file;           // TELVIGIL_HISTORY; empty: no history store
+  std::string line_name;              // TELVIGIL_LINE; empty: the host name
 };
 
 // Reads the settings through `lookup` (getenv, or a test's table); each

@@ -19,6 +19,10 @@ bool CallsRequested(const std::vector<std::string>& arguments);
 // named by the configuration file (LINEX.CFG, or /C:). Lines that cannot be
 // read are named on standard error and passed over. Exit code 0; 1 when
 // the log or the configuration cannot be read; 2 for a usage error.
+// --calls --import LOGFILE reads the log the same way into the history
+// store TELVIGIL_HISTORY names (the line TELVIGIL_LINE, or the host name);
+// a call imported before is not added again. 1 when the store cannot be
+// written.
 int RunCallsCommand(Machine& m, const std::vector<std::string>& arguments);
 
 }  // namespace tv::history

@@ -18,8 +18,12 @@ std::string NowText(Machine& m) {
 }  // namespace
 
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts) {
-  // The call's own line follows a ring with every fact it had.
-  if (event != "ring") JournalEvent(m, event, facts);
+  // The call's own line follows a ring with every fact it had, and the
+  // history keeps the ringing call in a row of its own.
+  if (event != "ring") {
+    JournalEvent(m, event, facts);
+    if (context.listener) context.listener(event, facts, NowText(m));
+  }
   if (context.command.empty() || m.background == nullptr) return;
   BackgroundRun run;
   run.argv = context.command;

@@ -5,6 +5,7 @@
 // facts go into its environment; the machine's background runner starts it,
 // so monitoring never waits for it.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct EventContext {
   std::vector<std::string> command;  // TELVIGIL_ON_EVENT; empty: no events
   line::RingSource ring_source = line::RingSource::kLine;
   std::string ring_source_reason;  // why that source was chosen
+  // One more listener (the history store): the event, its facts, the time.
+  std::function<void(const std::string&, const EventFacts&, const std::string&)> listener;
 };
 
 // Reports the event to the journal, then hands it to the background
@@ -29,7 +32,8 @@ struct EventContext {
 // "ring") and TELVIGIL_RING_SOURCE_REASON (why that one; both left out
 // before a source was chosen). An abort starts ahead of every waiting
 // run. Without a command or a runner only the journal hears of it (of a
-// ring not even that: the call's line follows).
+// ring not even that: the call's line follows). The listener, when set,
+// hears of every event but a ring after the journal.
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts);
 
 // The facts of an abort: TELVIGIL_EXIT_CODE and TELVIGIL_REASON

@@ -2,14 +2,19 @@
 
 namespace tv::monitor {
 
-std::string JournalEventText(const std::string& event, const EventFacts& facts) {
+std::string FactKey(const std::string& name) {
   constexpr const char* kPrefix = "TELVIGIL_";
+  std::string key = name.rfind(kPrefix, 0) == 0 ? name.substr(std::string(kPrefix).size()) : name;
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+std::string JournalEventText(const std::string& event, const EventFacts& facts) {
   std::string text = event;
   for (const auto& [name, value] : facts) {
-    std::string key = name.rfind(kPrefix, 0) == 0 ? name.substr(std::string(kPrefix).size()) : name;
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string key = FactKey(name);
     // A value that could be read as more than itself goes in quotes.
     const bool quoted = value.empty() || value.find_first_of(" \"\\=") != std::string::npos;
     text += " " + key + "=" + (quoted ? QuotedValue(value) : value);

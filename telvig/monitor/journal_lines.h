@@ -11,6 +11,9 @@
 
 namespace tv::monitor {
 
+// "pattern" for TELVIGIL_PATTERN: the name without TELVIGIL_, in lower case.
+std::string FactKey(const std::string& name);
+
 // "call pattern=LL bursts=4 rings=4 answering_machine=yes": the event and
 // its facts, the names without TELVIGIL_ and in lower case, a value with
 // blanks, quotes, backslashes or "=" in quotes (QuotedValue: " and \ escaped).

@@ -19,6 +19,7 @@
 #include "telvig/monitor/abort_rules.h"
 #include "telvig/monitor/answer_beep_hangup.h"
 #include "telvig/monitor/forwarding.h"
+#include "telvig/monitor/history.h"
 #include "telvig/monitor/journal_lines.h"
 #include "telvig/monitor/monitor.h"
 #include "telvig/monitor/notify.h"
@@ -53,7 +54,7 @@ void ShowClockBox(Run& run) {
 void ShowPortLost(Run& run, bool lost) {
   if (lost && run.live.quit_requested) throw LeaveMonitoring{false};
   ShowClockBox(run);
-  const std::string back = run.call_log.disk_full ? kLogDiskFullNotice : "";
+  const std::string back = run.call_log.disk_full ? kLogDiskFullNotice : HistoryNotice(run);
   run.panels.ShowNotice(lost ? PortLostNotice(run.modem.port) : back);
   run.machine.screen.Present();
 }
@@ -118,7 +119,10 @@ void EndOfCall(Run& run, const CallMeasurement& call, bool answer_beep_hangup_ca
   // kNone (nothing written) unless a log is kept.
   const CallLogKind kind =
       CallLogKindOf(run.call_log, answer_beep_hangup_call, call.ring_count, answer_beep_hangup_rings);
+  const bool log_was_full = run.call_log.disk_full;
   LogCall(run.machine, run.call_log, run.panels, kind, call.pattern, call.ring_count, call.caller);
+  // The log's notice gone, the history's shows again if it still fails.
+  if (log_was_full && !run.call_log.disk_full && !HistoryNotice(run).empty()) run.panels.ShowNotice(HistoryNotice(run));
   NotifyTrigger(run, call);
 }
 
@@ -213,6 +217,8 @@ void Ringing(Run& run) {
     AutoAbort(run, call);
     return true;
   };
+  WatchRinging(run, setup);
+  const RingingGuard ringing{run};
   CallMeasurement call = MeasureCall(run.machine, run.modem, setup);
   // A packet read only as the call ended still gets its name.
   if (!screened && call.caller.known()) screen(call);
@@ -340,7 +346,8 @@ void UseRingSource(Run& run, const std::string& told) {
     if (m.background != nullptr) m.background->Notice(text);
     m.journal.Report(text);
   }
-  run.events = {run.state.line_settings.on_event, run.modem.ring_source, run.modem.ring_source_reason};
+  run.events = {run.state.line_settings.on_event, run.modem.ring_source, run.modem.ring_source_reason, {}};
+  AttachHistory(run);
   if (run.modem.ring_source == RingSource::kDistinctive || run.modem.ring_source == RingSource::kRings) {
     run.ring_timing = TrainedOrStandard(run.ring_timing);
     run.end_of_call_window = EndOfCallWindow(run.ring_timing, run.config.ring_cadence, run.config.delay_adjust);
@@ -378,7 +385,7 @@ MonitorResult StopRequested(TelvigState& state) {
 
 MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
   using namespace engine;
-  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}, Screening{}};
+  Run run{m, state, state.config, panels, Modem{}, LiveState{}, {}, 0, CallLogSettings{}, EventContext{}, Screening{}, HistoryLink{}};
   Configuration& c = state.config;
   LiveState& live = run.live;
 

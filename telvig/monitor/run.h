@@ -11,6 +11,7 @@
 #include "telvig/monitor/call_log.h"
 #include "telvig/monitor/event_command.h"
 #include "telvig/monitor/screening.h"
+#include "telvig/monitor/history.h"
 #include "line/measure.h"
 #include "line/modem.h"
 #include "telvig/monitor/status_panels.h"
@@ -93,6 +94,7 @@ struct Run {
   CallLogSettings call_log;
   EventContext events;             // TELVIGIL_ON_EVENT
   Screening screening;             // TELVIGIL_CALLERS
+  HistoryLink history;             // TELVIGIL_HISTORY
 };
 
 inline bool Shown(const Run& run, Panel panel) {

@@ -41,6 +41,7 @@ inline std::string PortLostNotice(int port) {
   return "COM " + std::to_string(port) + " lost - reopening every 2 s - Alt-Q or Alt-M gives up";
 }
 inline constexpr const char* kLogDiskFullNotice = "Disk full - calls are not being logged";
+inline constexpr const char* kHistoryFailedNotice = "Call history cannot be written - see the journal";
 
 class StatusPanels {
  public:

@@ -18,6 +18,7 @@ constexpr const char* kHelp =
     "Usage: telvig [/INTRO] [/HELP | /? | ?] [/G:M] [/C:file] [/S:n[nn]] [/AA:aa[bb[cc]]]\n"
     "              [/P:ncc[ncc...]] [/3W:n] [/BELL]\n"
     "       telvig --calls [FILE] [--json | --summary] [/C:file]\n"
+    "       telvig --calls --import LOGFILE [/C:file]\n"
     "       telvig --ports [COMn=DEVICE | COMn=N | N]\n"
     "       telvig -h | --help | --version\n"
     "Watches a telephone line through a Hayes modem's ring indicator: tells the\n"
@@ -52,6 +53,8 @@ constexpr const char* kHelp =
     "                    time,kind,pattern,rings,number,name; ISO times\n"
     "  --calls --json    the same as JSON lines\n"
     "  --calls --summary calls per day and pattern of the last 7 days\n"
+    "  --calls --import LOGFILE   the log's calls into the history (TELVIGIL_HISTORY),\n"
+    "                    each call once\n"
     "\n"
     "The serial devices, to find the modem (the terminal is not touched):\n"
     "  --ports           lists /dev/ttyS* with a UART, /dev/ttyUSB*, /dev/ttyACM*:\n"
@@ -80,7 +83,10 @@ constexpr const char* kHelp =
     "  TELVIGIL_CALLERS=FILE       screen calls by caller ID: one rule a line,\n"
     "                    NUMBER|PREFIX*|private|out-of-area|unknown name|block|allow [NAME]\n"
     "  TELVIGIL_ON_EVENT=COMMAND   run COMMAND (no shell) for each ringing call (ring),\n"
-    "                    call, forwarding switch, notification, wake-up call and abort\n";
+    "                    call, forwarding switch, notification, wake-up call and abort\n"
+    "  TELVIGIL_HISTORY=FILE   keep the calls and events in the SQLite database FILE\n"
+    "                    too, and the call ringing now\n"
+    "  TELVIGIL_LINE=NAME  the line's name in the history (default: the host name)\n";
 
 // /G:M monitors unattended, and the DOS help screen is plain text on the
 // shell's screen: neither needs a terminal.

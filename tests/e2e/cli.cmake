@@ -1,6 +1,6 @@
 # The programs from the shell: --help, --version, no terminal, unattended.
 add_executable(e2e_cli_test ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp)
-target_link_libraries(e2e_cli_test PRIVATE GTest::gtest_main)
+target_link_libraries(e2e_cli_test PRIVATE SQLite::SQLite3 GTest::gtest_main)
 target_compile_definitions(e2e_cli_test PRIVATE TELVIGIL_BIN_DIR="${CMAKE_BINARY_DIR}"
                                                TELVIGIL_VERSION="${PROJECT_VERSION}"
                                                TELVIGIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/case_names.h"
+#include "tests/telvig/store/history_query.h"
 
 extern char** environ;
 
@@ -307,6 +308,40 @@ TEST_F(ProgramStart, TheCallLogForScriptsComesFromTheConfiguredLogWithoutATermin
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir_ / "LINEX.CFG"));
+}
+
+// telvig --calls --import: an old log into the history store, read as
+// --calls reads it (a broken line named and passed over), each call once
+// however often the log is imported; without a store, nothing to do.
+TEST_F(ProgramStart, AnOldLogIsImportedIntoTheHistoryOnce) {
+  std::ofstream(dir_ / "old.log", std::ios::binary)
+      << "Incoming Call LL 3 rings on 07-04-1996 at 14:05\r\n"
+         "Incoming Call SS 2 rings on 07-0\r\n"
+         "Answering Machine Call SS 4 rings on 07-04-1996 at 14:07 from 5551212 \"M\x9aLLER HANS\"\r\n"
+         "garbage\r\n"
+         "A-B-H Call SL on 07-05-1996 at 23:15\r\n"
+         "Incoming Call LL 4 rings on 07-05-1996 at 23:20 from private\r\n";
+  const std::vector<std::string> env = {"TELVIGIL_HISTORY=" + (dir_ / "history.db").string(), "TELVIGIL_LINE=den"};
+  const std::string history = (dir_ / "history.db").string();
+  for (const char* added : {"4", "0"}) {
+    const Outcome r = RunFromShell({Program("telvig"), "--calls", "--import", "old.log"}, env, dir_);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("old.log: ") + added + " of 4 calls imported into " + history + " (line den)\n");
+    EXPECT_EQ(r.err,
+              "telvig: old.log:2: not a call log line: Incoming Call SS 2 rings on 07-0\n"
+              "telvig: old.log:4: not a call log line: garbage\n");
+  }
+  EXPECT_EQ(tv::store::testing::Rows(history, "SELECT time, pattern, bursts, rings, answering_machine, taken,"
+                                              " number, name, source, line FROM calls ORDER BY id"),
+            (std::vector<std::string>{"1996-07-04T14:05:00|LL|3|3|0||||log|den",
+                                      "1996-07-04T14:07:00|SS|4|2|1||5551212|M\u00dcLLER HANS|log|den",
+                                      "1996-07-05T23:15:00|SL|1|1|0|answer-beep-hangup|||log|den",
+                                      "1996-07-05T23:20:00|LL|4|4|1||private||log|den"}));
+  const Outcome unset = RunFromShell({Program("telvig"), "--calls", "--import", "old.log"}, {}, dir_);
+  EXPECT_EQ(unset.exit_code, 1);
+  EXPECT_EQ(FirstLine(unset.err.substr(unset.err.find("--import"))), "--import needs TELVIGIL_HISTORY, the history file to import into");
+  const Outcome no_file = RunFromShell({Program("telvig"), "--calls", "--import"}, env, dir_);
+  EXPECT_EQ(no_file.exit_code, 2);
 }
 
 // telvig --ports as a user meets it: no terminal needed, the mapping

@@ -12,6 +12,7 @@ add_executable(telvig_monitor_engine_tests
   ${CMAKE_CURRENT_LIST_DIR}/engine_measure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_journal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_caller_id_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine_history_test.cpp
 )
 target_link_libraries(telvig_monitor_engine_tests PRIVATE telvig_monitor platform_sim platform_linux test_support GTest::gmock GTest::gtest_main)
 gtest_discover_tests(telvig_monitor_engine_tests)

@@ -285,6 +285,35 @@ TEST_F(CallLogTest, AFullDiskLeavesCallsUnloggedAndSaysSo) {
   EXPECT_EQ(notices[1].substr(13), "NOTICE ||");
 }
 
+// A history that cannot be written shares the notice line with the log:
+// the full disk's notice while it lasts, the history's again once the log
+// finds room and the history still fails.
+TEST_F(CallLogTest, TheHistorysNoticeComesBackAfterTheFullDisks) {
+  TelvigState state = Logging(1);
+  state.line_settings.history_file = "history.db";
+  WriteFile("history.db", std::string(4096, 'x'));
+  sim_ = std::make_unique<sim::SimMachine>(
+      "start 1996-07-04 14:00:00\n"
+      "at 14:05:00 ring LL 2\n"
+      "at 14:10:00 ring LL 3\n"
+      "at 14:20:00 ring LL 1\n"
+      "at 14:25:00 key ALT-Q\n");
+  Machine& real = sim_->machine();
+  FullDisk full(real.files, real.clock, 14 * 3600 + 8 * 60, 14 * 3600 + 18 * 60);
+  Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
+            real.ports, full,        real.printer,  real.commands, real.disks,
+            real.resident, real.restart, real.events, real.journal};
+  state.weekday = 5;
+  panels_.m = &m;
+  panels_.calls.clear();
+  RunMonitor(m, state, panels_);
+  const std::string history = std::string("NOTICE |") + kHistoryFailedNotice + "|";
+  EXPECT_EQ(WithoutStamps(panels_.With("NOTICE")),
+            (std::vector<std::string>{history, std::string("NOTICE |") + kLogDiskFullNotice + "|", "NOTICE ||",
+                                      history}));
+  EXPECT_EQ(ReadFile("history.db"), std::string(4096, 'x'));
+}
+
 // Ports that fail with a device error for a while from a given time on:
 // a USB modem pulled out and put back.
 struct FlakyPorts : Ports {
