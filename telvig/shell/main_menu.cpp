@@ -41,7 +41,7 @@ void BeginMonitoring(Machine& m, TelvigState& state, ui::Toolkit& tk,
   switch (shell::CheckPastAbortTime(m, state)) {
     case shell::PastAbort::kBackToMenu: return;
     case shell::PastAbort::kEndProgram:
-      monitor::ReportEvent(m, monitor::EventContext{state.line_settings.on_event, {}, {}}, "abort",
+      monitor::ReportEvent(m, monitor::EventContext{state.line_settings.on_event, {}, {}, {}}, "abort",
                            monitor::AbortFacts(state.exit_code));
       EndWithCode(m, state, state.exit_code);
     case shell::PastAbort::kNotPassed: break;
