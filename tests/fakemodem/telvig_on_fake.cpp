@@ -6,21 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sstream>
 
 extern char** environ;
 
 namespace tv::fake {
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string FakeLinesPreload() {
   std::string preload = TELVIGIL_FAKE_LINES_LIBRARY;

@@ -13,9 +13,6 @@
 
 namespace tv::fake {
 
-// The lines of a text, CR LF or LF.
-std::vector<std::string> LinesOf(const std::string& text);
-
 // The libraries to preload: the sanitizer's runtime must come first where
 // the programs are built with it.
 std::string FakeLinesPreload();

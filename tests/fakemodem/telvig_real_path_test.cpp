@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/environment.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 
 namespace tv::fake {
 namespace {
@@ -47,7 +47,7 @@ std::string Slurp(const std::string& path) { return test::FileBytes(path); }
 // The call log's incoming calls in a folder, each up to its " on DATE".
 std::vector<std::string> Calls(const std::filesystem::path& folder) {
   std::vector<std::string> calls;
-  for (const std::string& line : LinesOf(Slurp((folder / "DEMO.LOG").string()))) {
+  for (const std::string& line : test::TextLines(Slurp((folder / "DEMO.LOG").string()))) {
     if (line.rfind("Incoming Call", 0) == 0) calls.push_back(line.substr(0, line.find(" on ")));
   }
   return calls;
@@ -64,7 +64,7 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
   // telvig /G:M with COM1 on the fake; output to out.txt and err.txt.
   void Start(const FakeModem& fake, const SourceCase& c) {
     const std::string folder = dir_.path().string();
-    std::vector<std::string> config = LinesOf(Slurp(folder + "/LINEX.CFG"));
+    std::vector<std::string> config = test::TextLines(Slurp(folder + "/LINEX.CFG"));
     config[1] = std::string("MODEM INIT STRING=") + c.init;
     std::string text;
     for (const std::string& line : config) text += line + "\r\n";
@@ -83,7 +83,7 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
 
   std::size_t CallsLogged() const {
     std::size_t n = 0;
-    for (const std::string& line : LinesOf(Slurp((dir_.path() / "DEMO.LOG").string()))) {
+    for (const std::string& line : test::TextLines(Slurp((dir_.path() / "DEMO.LOG").string()))) {
       if (line.rfind("Incoming Call", 0) == 0) ++n;
     }
     return n;

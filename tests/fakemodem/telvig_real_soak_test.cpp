@@ -12,12 +12,16 @@
 // TELVIG runs in), filled by a file of the test's own and freed by deleting
 // it. tmpfs counts whole pages: a line fits in the room left in the log's
 // last page, so the log is begun with old lines that bring it to a page's
-// end just as the disk fills.
+// end just as the disk fills. Where no tmpfs can be mounted, the file size
+// limit of the TELVIG process is set to the log's size instead (which the
+// program takes for a full disk); the log is begun larger than the trace
+// will grow, so that the trace is written on.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -41,6 +45,7 @@
 #include "tests/fakemodem/telvig_on_fake.h"
 #include "tests/support/environment.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 #include "tests/support/soak_calls.h"
 
 namespace tv::fake {
@@ -55,7 +60,7 @@ constexpr double kBetween = 8.0;
 constexpr double kFirstCall = 6.0;  // after the modem's first command
 constexpr double kLateStart = 4.0;  // the most the first command may lag the plug
 constexpr double kLoss = 8.0;       // each time the device is gone
-constexpr double kMinSegment = 24.0;
+constexpr double kMinSegment = 30.0;  // room for a call of two rings
 // The full disk: for this long after the second modem's first command, or
 // to the end of its time.
 constexpr double kFullFor = 45.0;
@@ -72,16 +77,20 @@ struct Call : test::PlannedCall {
 // What one modem does while it is plugged in.
 struct Segment {
   std::vector<Call> calls;
+  // Each "+N" counts from the "at" before it.
   std::string Scenario() const {
     std::string text;
-    for (const Call& c : calls) text += "at +" + std::to_string(static_cast<int>(c.offset)) + " " + test::RingStatement(c) + "\n";
+    double before = 0;
+    for (const Call& c : calls) {
+      text += "at +" + std::to_string(static_cast<int>(c.offset - before)) + " " + test::RingStatement(c) + "\n";
+      before = c.offset;
+    }
     return text;
   }
 };
 
 std::vector<Segment> Plan(double segment_seconds, std::mt19937_64& random) {
   const auto integer = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
-  static const char* const kNames[] = {"SMITH JOHN", "O'HARA MAUREEN", "DOE J", "MUELLER ANNA"};
   std::vector<Segment> segments(3);
   for (Segment& segment : segments) {
     for (double at = kFirstCall;;) {
@@ -90,13 +99,7 @@ std::vector<Segment> Plan(double segment_seconds, std::mt19937_64& random) {
       call.pattern = integer(0, 2);
       // Two rings of SS would be an answering machine's four bursts.
       call.rings = call.pattern == 0 ? integer(1, 2) : 1;
-      const int id = integer(0, 5);
-      if (id < 2) {
-        call.number = "555" + std::to_string(integer(1000, 9999));
-        if (id == 0) call.name = kNames[integer(0, 3)];
-      } else if (id == 2) {
-        call.number = integer(0, 1) == 0 ? "P" : "O";
-      }
+      tv::test::DrawCallerId(call, random);
       if (call.End() + kBetween + kLateStart > segment_seconds) break;
       segment.calls.push_back(call);
       at = call.End() + kBetween;
@@ -143,39 +146,54 @@ Sample Read(pid_t pid, double minute) {
   return s;
 }
 
-// A tmpfs of a few pages on a folder while the object lives.
-class SmallDisk {
+// The log's folder with a disk that can be filled and freed: a tmpfs of a
+// few pages mounted on it while the object lives, filled by a file of the
+// test's own; or, where the user may not mount (or SOAK_FULL_DISK=limit),
+// the file size limit of the TELVIG process set to the log's size.
+class FullDisk {
  public:
-  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
+  explicit FullDisk(const fs::path& folder) : folder_(folder) {
     fs::create_directories(folder);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") == 0;
-    if (!mounted_) why_ = std::strerror(errno);
+    const char* kind = std::getenv("SOAK_FULL_DISK");
+    if (kind != nullptr && std::strcmp(kind, "limit") == 0) return;
+    tmpfs_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") == 0;
   }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  ~FullDisk() {
+    if (tmpfs_) ::umount2(folder_.c_str(), MNT_DETACH);
   }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool tmpfs() const { return tmpfs_; }
+  const char* Name() const { return tmpfs_ ? "tmpfs" : "file size limit"; }
 
-  // Fills every page that is left; the free pages after it.
-  unsigned long Fill() {
+  // True when not a byte more fits in the log.
+  bool Fill(pid_t pid, const fs::path& log) {
+    if (!tmpfs_) {
+      ::prlimit(pid, RLIMIT_FSIZE, nullptr, &old_);
+      struct rlimit limited = old_;
+      limited.rlim_cur = fs::file_size(log);
+      return ::prlimit(pid, RLIMIT_FSIZE, &limited, nullptr) == 0;
+    }
     const int fd = ::open((folder_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const std::string page(4096, 'F');
     while (fd >= 0 && ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
     }
     if (fd >= 0) ::close(fd);
     struct statvfs st {};
-    ::statvfs(folder_.c_str(), &st);
-    return st.f_bfree;
+    return ::statvfs(folder_.c_str(), &st) == 0 && st.f_bfree == 0;
   }
-  void Free() { fs::remove(folder_ / "FILLER"); }
+  void Free(pid_t pid) {
+    if (tmpfs_) {
+      fs::remove(folder_ / "FILLER");
+    } else {
+      ::prlimit(pid, RLIMIT_FSIZE, &old_, nullptr);
+    }
+  }
 
  private:
   fs::path folder_;
-  bool mounted_ = false;
-  std::string why_;
+  bool tmpfs_ = false;
+  struct rlimit old_ {};
 };
 
 long EnvironmentNumber(const char* name, long fallback) {
@@ -203,8 +221,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
   const fs::path files = dir / "files", work = dir / "disk";
   fs::create_directories(files / "state/telvigil");
   std::ofstream(files / "state/telvigil/telvig.installed") << "";  // no introduction
-  SmallDisk disk(work);
-  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs for the log's folder (mount: " << disk.why() << ")";
+  FullDisk disk(work);
 
   const double segment_seconds = std::max(kMinSegment, (minutes * 60.0 - 2 * kLoss) / 3);
   std::mt19937_64 random(seed);
@@ -212,7 +229,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
 
   // The demo configuration, caller ID asked of the modem, the log added to.
   std::string config;
-  for (std::string line : LinesOf(test::FileBytes(std::string(TELVIGIL_EXAMPLES_DIR) + "/demo.cfg"))) {
+  for (std::string line : test::TextLines(test::FileBytes(std::string(TELVIGIL_EXAMPLES_DIR) + "/demo.cfg"))) {
     if (line.rfind("MODEM INIT STRING=", 0) == 0) line = "MODEM INIT STRING=+VCID=1";
     if (line.rfind("RESET LOG FILE=", 0) == 0) line = "RESET LOG FILE= 3 ";
     config += line + "\r\n";
@@ -222,7 +239,8 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
   const long page = ::sysconf(_SC_PAGESIZE);
   std::size_t first_bytes = 0;
   for (const Call& c : segments[0].calls) first_bytes += LineLength(c);
-  const std::size_t old_bytes = 2 * page - first_bytes % page;
+  const std::size_t old_bytes =
+      disk.tmpfs() ? 2 * page - first_bytes % page : (1 << 20) + static_cast<std::size_t>(minutes) * (64 << 10);
   const std::string old_lines = OldLines(old_bytes);
   ASSERT_EQ(old_lines.size(), old_bytes);
   ASSERT_TRUE(test::WriteFileBytes((work / kLogName).string(), old_lines));
@@ -240,7 +258,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
   double plugged_at = started;
   bool plugged = true, full = false, freed = false;
   double free_at = 1e18;
-  unsigned long pages_left = 0;
+  bool filled = false;
   std::size_t unlogged_planned = 0;
   // Each minute, where the port is open (not while the device is gone).
   const auto tend = [&] {
@@ -249,7 +267,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
       samples.push_back(Read(pid, (now - started) / 60));
     }
     if (full && !freed && now >= free_at) {
-      disk.Free();
+      disk.Free(pid);
       freed = true;
     }
     return telvig.Ended();
@@ -283,12 +301,14 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
     fake.Run(tend, kLoss / 2);
     if (s == 0) {
       // Every call of the first modem logged: the log ends its page.
-      EXPECT_EQ(fs::file_size(work / kLogName) % page, 0u) << "the first modem's calls were not all logged";
-      pages_left = disk.Fill();
+      if (disk.tmpfs()) {
+        EXPECT_EQ(fs::file_size(work / kLogName) % page, 0u) << "the first modem's calls were not all logged";
+      }
+      filled = disk.Fill(pid, work / kLogName);
       full = true;
     }
     if (s == 1 && !freed) {
-      disk.Free();
+      disk.Free(pid);
       freed = true;
     }
     fake.Run(tend, kLoss / 2);
@@ -300,7 +320,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
 
   const std::string trace = test::FileBytes((files / "trace.txt").string());
   const std::string err = test::FileBytes((files / "err.txt").string());
-  EXPECT_EQ(pages_left, 0u) << "the disk was not full";
+  EXPECT_TRUE(filled) << "the disk was not full";
   ASSERT_TRUE(WIFEXITED(telvig.status)) << "status " << telvig.status << "\n" << err;
   EXPECT_EQ(WEXITSTATUS(telvig.status), 0) << err;
 
@@ -315,7 +335,7 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
   bool notice = false;
   int losses = 0, fulls = 0, agains = 0;
   std::string last_sent, before_close;
-  for (const std::string& line : LinesOf(trace)) {
+  for (const std::string& line : test::TextLines(trace)) {
     if (line.size() < 13 || line[2] != ':') continue;
     const std::string what = line.substr(13);
     if (what.rfind("JOURNAL telvig: call ", 0) == 0) {
@@ -399,8 +419,8 @@ TEST(RealSoak, MinutesOnTheFakeModemAccountForEveryCallAndKeepMemoryFlat) {
   std::printf("%-22s %zu\n", "calls rung", rang.size());
   std::printf("%-22s %zu\n", "calls logged", log.size() - old_count);
   std::printf("%-22s %zu (disk full)\n", "calls left out", left_out);
-  std::printf("%-22s %d device losses, 1 disk full (tmpfs), SIGTERM (exit %d)\n", "faults injected", losses,
-              WIFEXITED(telvig.status) ? WEXITSTATUS(telvig.status) : -1);
+  std::printf("%-22s %d device losses, 1 disk full (%s), SIGTERM (exit %d)\n", "faults injected", losses,
+              disk.Name(), WIFEXITED(telvig.status) ? WEXITSTATUS(telvig.status) : -1);
   std::printf("%-22s %s\n", "minute  VmRSS kB  VmHWM kB  FD", "");
   for (const Sample& s : samples) std::printf("%6.1f  %8ld  %8ld  %2ld\n", s.minute, s.rss, s.hwm, s.fds);
   std::printf("%-22s first %ld kB, last %ld kB; peak first %ld kB, last %ld kB\n", "memory", samples.front().rss,

@@ -177,7 +177,6 @@ Plan MakePlan(int days, std::uint64_t seed) {
   for (int i = 0; i < 50; ++i) plan.events.push_back({plan.winch + i * 0.02, "signal WINCH"});
 
   // The calls: each day 200-1000, in free slots at random.
-  static const char* const kNames[] = {"SMITH JOHN", "O'HARA MAUREEN", "WIRELESS CALLER", "DOE J", "MUELLER ANNA"};
   for (int day = 0; day < days + 1; ++day) {
     std::vector<double> slots;
     for (double t = day * kDay; t + kSlot <= (day + 1) * kDay; t += kSlot) {
@@ -192,13 +191,7 @@ Plan MakePlan(int days, std::uint64_t seed) {
       call.start = std::round((slot + uniform(0, kSlotJitter)) * 10) / 10;
       call.pattern = integer(0, 2);
       call.rings = integer(1, kMostRings[call.pattern]);
-      const int id = integer(0, 9);
-      if (id < 2) {
-        call.number = "555" + std::to_string(integer(1000, 9999));
-        if (id == 0) call.name = kNames[integer(0, 4)];
-      } else if (id == 2) {
-        call.number = integer(0, 1) == 0 ? "P" : "O";
-      }
+      tv::test::DrawCallerId(call, random);
       plan.calls.push_back(call);
       plan.events.push_back({call.start, tv::test::RingStatement(call)});
       // Around the full disk each call is followed by a look at the screen,

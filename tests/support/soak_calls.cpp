@@ -4,6 +4,18 @@
 
 namespace tv::test {
 
+void DrawCallerId(PlannedCall& call, std::mt19937_64& random) {
+  static const char* const kNames[] = {"SMITH JOHN", "O'HARA MAUREEN", "WIRELESS CALLER", "DOE J", "MUELLER ANNA"};
+  const auto integer = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+  const int id = integer(0, 9);
+  if (id < 2) {
+    call.number = "555" + std::to_string(integer(1000, 9999));
+    if (id == 0) call.name = kNames[integer(0, 4)];
+  } else if (id == 2) {
+    call.number = integer(0, 1) == 0 ? "P" : "O";
+  }
+}
+
 std::string RingStatement(const PlannedCall& call) {
   std::string line = std::string("ring ") + kRingPatterns[call.pattern].name + " " + std::to_string(call.rings);
   if (!call.number.empty()) line += " from " + call.number;

@@ -4,6 +4,7 @@
 // that it must give (each line whole, its CR LF at the end, or reported as
 // cut).
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct PlannedCall {
   int Bursts() const { return rings * kRingPatterns[pattern].bursts_per_ring; }
 };
 
+// Caller ID on 3 calls in 10: a number (a name with half of them), or
+// private, or out of area.
+void DrawCallerId(PlannedCall& call, std::mt19937_64& random);
 // "ring SS 2 from 5551234 \"DOE J\"": what follows a scenario's "at TIME".
 std::string RingStatement(const PlannedCall& call);
 // What the log line has after its time: " from 5551234 \"DOE J\"", "".
