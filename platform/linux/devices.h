@@ -395,6 +395,9 @@ class LinuxJournal : public Journal {
   void Open(const std::string& name, bool on);
   void Report(const std::string& line) override;
 
+  // TELVIGIL_TRACE: every line goes there too, the system log on or off.
+  DeviceTrace* trace = nullptr;
+
  private:
   std::string tag_;  // openlog keeps the pointer
   bool open_ = false;

@@ -545,6 +545,7 @@ LinuxMachine::LinuxMachine(const std::string& program_path, SimLineLoader load_s
     m.trace->Started(slash == std::string::npos ? program_path : program_path.substr(slash + 1));
     m.ports.trace = m.trace.get();
     m.input.trace = m.trace.get();
+    m.journal.trace = m.trace.get();
   }
 }
 
@@ -575,6 +576,7 @@ LinuxMachine::~LinuxMachine() {
     for (const std::string& line : lines) trace->Notice(line);
     if (impl_->exit_code >= 0) trace->Exited(impl_->exit_code);
   }
+  impl_->journal.trace = nullptr;  // the trace goes before the journal
 }
 
 void LinuxMachine::Finished(int exit_code) { impl_->exit_code = exit_code; }

@@ -21,6 +21,7 @@
 #include "platform/failure.h"
 #include "platform/linux/devices.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/trace.h"
 #include "platform/posix_files.h"
 #include "platform/screen.h"
 
@@ -532,13 +533,15 @@ LinuxJournal::~LinuxJournal() {
 }
 
 void LinuxJournal::Open(const std::string& name, bool on) {
-  if (open_ || !on) return;
+  if (open_) return;
   tag_ = name;
+  if (!on) return;
   ::openlog(tag_.c_str(), LOG_PID, LOG_DAEMON);
   open_ = true;
 }
 
 void LinuxJournal::Report(const std::string& line) {
+  if (trace != nullptr) trace->Journal(tag_, line);
   if (!open_) return;
   // Code page 437 text: what is not plain ASCII is shown as '?', so a line
   // is never cut or made invalid UTF-8 in the log.

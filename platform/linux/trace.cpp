@@ -83,6 +83,10 @@ void DeviceTrace::Key(int code) { Event("KEY " + KeyNameOfCode(code)); }
 
 void DeviceTrace::Notice(const std::string& text) { Event("NOTICE " + text); }
 
+void DeviceTrace::Journal(const std::string& program, const std::string& line) {
+  Event("JOURNAL " + (program.empty() ? line : program + ": " + line));
+}
+
 void DeviceTrace::Exited(int exit_code) {
   Event("EXIT " + std::to_string(exit_code));
   Event("END");

@@ -46,6 +46,9 @@ class DeviceTrace {
   void RingCounted(int port);
   void Key(int code);
   void Notice(const std::string& text);
+  // A line the program gave the journal, as the simulated machine's
+  // transcript has it ("JOURNAL telvig: ...").
+  void Journal(const std::string& program, const std::string& line);
   void Exited(int exit_code);
 
  private:

@@ -159,7 +159,12 @@ bool WriteCallLogLine(Machine& m, const CallLogSettings& settings, CallLogKind k
 void LogCall(Machine& m, CallLogSettings& settings, StatusPanels& panels, CallLogKind kind, int pattern,
              int ring_count, const line::CallerId& caller) {
   const bool full = !WriteCallLogLine(m, settings, kind, pattern, ring_count, caller);
-  if (full != settings.disk_full) panels.ShowNotice(full ? kLogDiskFullNotice : "");
+  if (full != settings.disk_full) {
+    panels.ShowNotice(full ? kLogDiskFullNotice : "");
+    // Unattended, nobody sees the screen: the journal says it too.
+    m.journal.Report(settings.file_name + (full ? ": disk full - calls are not being logged"
+                                                : ": calls are being logged again"));
+  }
   settings.disk_full = full;
 }
 

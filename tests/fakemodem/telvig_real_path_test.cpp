@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,16 +16,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fakemodem/fake_modem.h"
+#include "tests/fakemodem/telvig_on_fake.h"
 #include "tests/support/case_names.h"
 #include "tests/support/environment.h"
 #include "tests/support/scratch_directory.h"
-
-extern char** environ;
+#include "tests/support/transcript.h"
 
 namespace tv::fake {
 namespace {
@@ -46,33 +44,13 @@ void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.source; }
 
 std::string Slurp(const std::string& path) { return test::FileBytes(path); }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The call log's incoming calls in a folder, each up to its " on DATE".
 std::vector<std::string> Calls(const std::filesystem::path& folder) {
   std::vector<std::string> calls;
-  for (const std::string& line : LinesOf(Slurp((folder / "DEMO.LOG").string()))) {
+  for (const std::string& line : test::TextLines(Slurp((folder / "DEMO.LOG").string()))) {
     if (line.rfind("Incoming Call", 0) == 0) calls.push_back(line.substr(0, line.find(" on ")));
   }
   return calls;
-}
-
-// The preloaded libraries: the sanitizer's runtime must come first where
-// the programs are built with it.
-std::string Preload() {
-  std::string preload = TELVIGIL_FAKE_LINES_LIBRARY;
-#ifdef TELVIGIL_ASAN_RUNTIME
-  preload = std::string(TELVIGIL_ASAN_RUNTIME) + ":" + preload;
-#endif
-  return preload;
 }
 
 class RealPath : public ::testing::TestWithParam<SourceCase> {
@@ -83,68 +61,29 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
     std::filesystem::create_directories(dir_.path() / "state/telvigil");
     std::ofstream(dir_.path() / "state/telvigil/telvig.installed") << "";  // no introduction
   }
-  void TearDown() override {
-    if (child_ > 0) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-  }
-
   // telvig /G:M with COM1 on the fake; output to out.txt and err.txt.
   void Start(const FakeModem& fake, const SourceCase& c) {
     const std::string folder = dir_.path().string();
-    std::vector<std::string> config = LinesOf(Slurp(folder + "/LINEX.CFG"));
+    std::vector<std::string> config = test::TextLines(Slurp(folder + "/LINEX.CFG"));
     config[1] = std::string("MODEM INIT STRING=") + c.init;
     std::string text;
     for (const std::string& line : config) text += line + "\r\n";
     ASSERT_TRUE(test::WriteFileBytes(folder + "/LINEX.CFG", text));
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("XDG_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) env.push_back(entry);
-    }
-    env.push_back("TELVIGIL_COM1=" + fake.device());
-    env.push_back(std::string("TELVIGIL_RING_SOURCE=") + c.source);
-    for (const std::string& setting : c.settings) env.push_back(setting);
-    env.push_back("TELVIGIL_FAKE_LINES=" + fake.lines_file());
-    env.push_back("TELVIGIL_TRACE=" + folder + "/trace.txt");
-    env.push_back("TELVIGIL_JOURNAL=0");
-    env.push_back("XDG_STATE_HOME=" + folder + "/state");
-    env.push_back("XDG_RUNTIME_DIR=" + folder);
-    env.push_back("LD_PRELOAD=" + Preload());
-    child_ = ::fork();
-    ASSERT_GE(child_, 0);
-    if (child_ == 0) {
-      std::vector<char*> envp;
-      for (std::string& entry : env) envp.push_back(entry.data());
-      envp.push_back(nullptr);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      std::FILE* in = std::freopen("/dev/null", "r", stdin);
-      std::FILE* out = std::freopen("out.txt", "w", stdout);
-      std::FILE* err = std::freopen("err.txt", "w", stderr);
-      if (in == nullptr || out == nullptr || err == nullptr) ::_exit(126);
-      char program[] = TELVIGIL_TELVIG;
-      char monitor[] = "/G:M";
-      char* argv[] = {program, monitor, nullptr};
-      ::execve(program, argv, envp.data());
-      ::_exit(127);
-    }
+    std::vector<std::string> settings{std::string("TELVIGIL_RING_SOURCE=") + c.source, "TELVIGIL_JOURNAL=0"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    ASSERT_TRUE(telvig_.Start(TELVIGIL_TELVIG, fake, folder, folder, settings));
   }
 
   bool Ended() {
-    if (child_ <= 0) return true;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(child_, &status, WNOHANG, &usage) != child_) return false;
-    child_ = -1;
-    status_ = status;
-    cpu_ = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    if (!telvig_.Ended()) return false;
+    status_ = telvig_.status;
+    cpu_ = telvig_.cpu;
     return true;
   }
 
   std::size_t CallsLogged() const {
     std::size_t n = 0;
-    for (const std::string& line : LinesOf(Slurp((dir_.path() / "DEMO.LOG").string()))) {
+    for (const std::string& line : test::TextLines(Slurp((dir_.path() / "DEMO.LOG").string()))) {
       if (line.rfind("Incoming Call", 0) == 0) ++n;
     }
     return n;
@@ -154,7 +93,7 @@ class RealPath : public ::testing::TestWithParam<SourceCase> {
   std::string Trace() const { return Slurp((dir_.path() / "trace.txt").string()); }
 
   test::ScratchDirectory dir_{"telvigil-realpath"};
-  pid_t child_ = -1;
+  TelvigOnFake telvig_;
   int status_ = -1;
   double cpu_ = 0;  // the program's CPU seconds, once it ended
 };
@@ -179,10 +118,10 @@ TEST_P(RealPath, CallsAcrossALostDeviceAreLoggedAndTheTraceReplays) {
   // Monitoring put the new modem in its mode again.
   EXPECT_NE(fake.received().find("ATX4S0=0E0Q"), std::string::npos) << fake.received();
 
-  ASSERT_GT(child_, 0) << "telvig ended by itself (status " << status_ << "):\n"
+  ASSERT_GT(telvig_.pid(), 0) << "telvig ended by itself (status " << status_ << "):\n"
                        << Err() << Slurp((dir_.path() / "out.txt").string())
                        << Slurp((dir_.path() / "trace.txt").string());
-  ASSERT_EQ(::kill(child_, SIGTERM), 0);
+  ASSERT_EQ(::kill(telvig_.pid(), SIGTERM), 0);
   ASSERT_TRUE(fake.Run([&] { return Ended(); }, 20)) << "telvig did not end on SIGTERM";
   ASSERT_TRUE(WIFEXITED(status_)) << "status " << status_ << "\n" << Err();
   EXPECT_EQ(WEXITSTATUS(status_), 0) << Err();

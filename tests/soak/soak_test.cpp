@@ -32,6 +32,7 @@
 
 #include "platform/calendar.h"
 #include "platform/clock.h"
+#include "tests/support/soak_calls.h"
 #include "tests/support/scratch_directory.h"
 
 extern char** environ;
@@ -64,12 +65,8 @@ constexpr double kClear = 180.0;
 // notification attempt, before the next call.
 constexpr double kLookAfter = 25.0;
 
-struct Pattern {
-  const char* name;
-  int bursts_per_ring;
-  int most_rings;
-};
-constexpr Pattern kPatterns[] = {{"LL", 1, 6}, {"SS", 2, 3}, {"SL", 3, 2}};
+using tv::test::kRingPatterns;
+constexpr int kMostRings[] = {6, 3, 2};  // by pattern, a call's rings at most
 constexpr double kRingCycle = 6.0;  // each default cadence's cycle
 constexpr double kLastGap = 4.0;
 
@@ -83,13 +80,9 @@ constexpr const char* kForwardNumber = "555-0199";
 constexpr const char* kNotifyNumber = "555-0100";
 constexpr const char* kWakeNumber = "555-0123";
 
-struct Call {
+struct Call : tv::test::PlannedCall {
   double start = 0;  // continuing seconds
-  int pattern = 0;   // index into kPatterns
-  int rings = 1;
-  std::string number, name;  // caller ID, "" for none
   double End() const { return start + rings * kRingCycle - kLastGap; }
-  int Bursts() const { return rings * kPatterns[pattern].bursts_per_ring; }
 };
 
 struct Interval {
@@ -184,7 +177,6 @@ Plan MakePlan(int days, std::uint64_t seed) {
   for (int i = 0; i < 50; ++i) plan.events.push_back({plan.winch + i * 0.02, "signal WINCH"});
 
   // The calls: each day 200-1000, in free slots at random.
-  static const char* const kNames[] = {"SMITH JOHN", "O'HARA MAUREEN", "WIRELESS CALLER", "DOE J", "MUELLER ANNA"};
   for (int day = 0; day < days + 1; ++day) {
     std::vector<double> slots;
     for (double t = day * kDay; t + kSlot <= (day + 1) * kDay; t += kSlot) {
@@ -198,19 +190,10 @@ Plan MakePlan(int days, std::uint64_t seed) {
       Call call;
       call.start = std::round((slot + uniform(0, kSlotJitter)) * 10) / 10;
       call.pattern = integer(0, 2);
-      call.rings = integer(1, kPatterns[call.pattern].most_rings);
-      const int id = integer(0, 9);
-      if (id < 2) {
-        call.number = "555" + std::to_string(integer(1000, 9999));
-        if (id == 0) call.name = kNames[integer(0, 4)];
-      } else if (id == 2) {
-        call.number = integer(0, 1) == 0 ? "P" : "O";
-      }
+      call.rings = integer(1, kMostRings[call.pattern]);
+      tv::test::DrawCallerId(call, random);
       plan.calls.push_back(call);
-      std::string line = std::string("ring ") + kPatterns[call.pattern].name + " " + std::to_string(call.rings);
-      if (!call.number.empty()) line += " from " + call.number;
-      if (!call.name.empty()) line += " \"" + call.name + "\"";
-      plan.events.push_back({call.start, line});
+      plan.events.push_back({call.start, tv::test::RingStatement(call)});
       // Around the full disk each call is followed by a look at the screen,
       // once a notification attempt is over (a key first: the screen
       // blanker may have it dark).
@@ -429,44 +412,15 @@ struct LogLine {
 
 // The call log's lines; a line that is not a whole call line is a failure.
 std::vector<LogLine> ReadLog(const fs::path& path, std::vector<std::string>& bad) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<LogLine> lines;
   const long start_days = tv::calendar::DaysFromCivil(kStartYear, kStartMonth, kStartDay);
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) {
-      bad.push_back("a line without its CR LF at the end: " + bytes.substr(at));
-      break;
-    }
-    const std::string text = bytes.substr(at, end - at);
-    at = end + 2;
-    LogLine line;
-    line.text = text;
-    char pattern[3] = {};
-    int rings = 0, month = 0, day = 0, year = 0, hour = 0, minute = 0, used = 0;
-    if (std::sscanf(text.c_str(), "Incoming Call %2s %d rings on %2d-%2d-%4d at %2d:%2d%n", pattern, &rings, &month,
-                    &day, &year, &hour, &minute, &used) != 7) {
-      bad.push_back("not a call line: " + text);
-      continue;
-    }
-    line.pattern = pattern;
-    line.rings = rings;
-    line.caller = text.substr(static_cast<std::size_t>(used));
-    line.minute = static_cast<double>(tv::calendar::DaysFromCivil(year, month, day) - start_days) * kDay +
-                  hour * 3600.0 + minute * 60.0;
-    lines.push_back(line);
+  std::vector<LogLine> lines;
+  for (const tv::test::CallLogLine& read : tv::test::ReadCallLog(tv::test::FileBytes(path.string()), bad)) {
+    const double minute = static_cast<double>(tv::calendar::DaysFromCivil(read.year, read.month, read.day) - start_days) *
+                              kDay +
+                          read.hour * 3600.0 + read.minute * 60.0;
+    lines.push_back({read.pattern, read.rings, minute, read.caller, read.text});
   }
   return lines;
-}
-
-std::string CallerText(const Call& call) {
-  if (call.number.empty()) return "";
-  std::string text = " from ";
-  text += call.number == "P" ? "private" : call.number == "O" ? "out of area" : call.number;
-  if (!call.name.empty()) text += " \"" + call.name + "\"";
-  return text;
 }
 
 std::string Clock(double t) {
@@ -536,7 +490,7 @@ TEST(Soak, AMonthUnattendedAccountsForEveryCallAndKeepsMemoryFlat) {
   for (std::size_t i = 0; i < plan.calls.size() && call_faults < 10; ++i) {
     const Call& call = plan.calls[i];
     const Seen::Ring& ring = seen.rings[i];
-    if (std::fabs(ring.time - call.start) > 0.01 || ring.pattern != kPatterns[call.pattern].name ||
+    if (std::fabs(ring.time - call.start) > 0.01 || ring.pattern != kRingPatterns[call.pattern].name ||
         ring.rings != call.rings || !ring.suffix.empty()) {
       ADD_FAILURE() << "call at " << Clock(call.start) << " rang as " << ring.pattern << " " << ring.rings << ring.suffix
                     << " at " << Clock(ring.time);
@@ -559,12 +513,12 @@ TEST(Soak, AMonthUnattendedAccountsForEveryCallAndKeepsMemoryFlat) {
       break;
     }
     const LogLine& line = log[next_line++];
-    const bool same = line.pattern == kPatterns[call.pattern].name && line.rings == call.Bursts() &&
-                      line.caller == CallerText(call) && line.minute >= std::floor(call.start / 60) * 60 &&
+    const bool same = line.pattern == kRingPatterns[call.pattern].name && line.rings == call.Bursts() &&
+                      line.caller == tv::test::CallerLogText(call) && line.minute >= std::floor(call.start / 60) * 60 &&
                       line.minute <= call.End() + 60;
     if (!same) {
-      ADD_FAILURE() << "the call at " << Clock(call.start) << " (" << kPatterns[call.pattern].name << " " << call.Bursts()
-                    << " bursts" << CallerText(call) << ") is logged as: " << line.text;
+      ADD_FAILURE() << "the call at " << Clock(call.start) << " (" << kRingPatterns[call.pattern].name << " " << call.Bursts()
+                    << " bursts" << tv::test::CallerLogText(call) << ") is logged as: " << line.text;
       if (++call_faults >= 10) break;
     }
   }

@@ -283,6 +283,10 @@ TEST_F(CallLogTest, AFullDiskLeavesCallsUnloggedAndSaysSo) {
   EXPECT_EQ(notices[0].substr(13), std::string("NOTICE |") + kLogDiskFullNotice + "|");
   EXPECT_EQ(notices[1].substr(0, 5), "14:20");
   EXPECT_EQ(notices[1].substr(13), "NOTICE ||");
+  // Unattended, the journal is where it is seen.
+  EXPECT_EQ(test::WithoutStamps(test::LinesContaining(sim_->transcript(), "JOURNAL LINEX.LOG")),
+            (std::vector<std::string>{"JOURNAL LINEX.LOG: disk full - calls are not being logged",
+                                      "JOURNAL LINEX.LOG: calls are being logged again"}));
 }
 
 // A history that cannot be written shares the notice line with the log:
