@@ -296,7 +296,9 @@ void RecoverPort(Machine& m, Modem& modem) {
     try {
       m.ports.Open(PortOpenText(modem.port));
       modem.open = true;
-      // A modem that was away may have been reset: cadence reports again too.
+      // A modem that was away may have been reset: its initialisation (caller
+      // ID, say) and the cadence reports again too.
+      if (!modem.init_tail.empty()) m.ports.Write(modem.port, "AT" + modem.init_tail + "\r");
       if (modem.ring_source == RingSource::kReports) m.ports.Write(modem.port, std::string(kCadenceReportCommand) + "\r");
       if (!modem.distinctive_command.empty()) m.ports.Write(modem.port, modem.distinctive_command + "\r");
       if (!modem.caller_id_command.empty()) m.ports.Write(modem.port, modem.caller_id_command + "\r");
@@ -644,7 +646,8 @@ void ResetModem(Machine& m, Modem& modem, const std::string& init_string) {
   m.clock.Sleep(2.0);
   SendCommand(m, modem, "ATZ");
   m.clock.Sleep(2.0);
-  SendCommand(m, modem, "AT" + InitTail(init_string));
+  modem.init_tail = InitTail(init_string);
+  SendCommand(m, modem, "AT" + modem.init_tail);
   DiscardModemInput(m, modem);
 }
 

@@ -155,6 +155,9 @@ struct Modem {
   // The command the modem accepted for distinctive rings ("" none), sent
   // again after a lost port comes back, with the reports command.
   std::string distinctive_command;
+  // MODEM INIT STRING as ResetModem sent it (after "AT"), sent again to a
+  // modem whose device comes back: it may have lost its power.
+  std::string init_tail;
   // Any text came from the port since it was opened.
   bool heard = false;
   // Caller ID is read from the port all the time, idle too (TELVIGIL_CALLER_ID),

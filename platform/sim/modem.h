@@ -35,6 +35,10 @@ class ModemLine : public SimLine {
   // time order, on the clock's continuing time.
   ModemLine(Clock& clock, int port, std::vector<ScenarioEvent> events, LogSink log);
 
+  // The device was away (unplugged) and is back: a modem that lost its
+  // power has its factory settings again.
+  void PowerCycle() { ResetSettings(); }
+
   void Write(const std::string& bytes) override;
   std::string ReadWaiting() override;
   bool TextWaiting() override;

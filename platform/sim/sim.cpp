@@ -236,6 +236,7 @@ struct Core {
         // An overlapping loss keeps it away longer.
         if (!device_gone || now < device_back) break;
         device_gone = false;
+        if (line) line->PowerCycle();
         Log("PORT " + port + " BACK");
         break;
       case EventKind::kDisk:

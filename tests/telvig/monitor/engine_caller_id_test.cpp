@@ -134,14 +134,22 @@ TEST_F(CallerIdTest, TheModemIsAskedToSendItWhenTheInitStringDoesNot) {
   }
 }
 
+// A modem whose device comes back has lost its settings (an unplugged USB
+// modem powers up again): caller ID is switched on again, whether TELVIG
+// asked for it or the initialisation string did.
 TEST_F(CallerIdTest, APortThatComesBackIsAskedAgain) {
-  TelvigState state = CallerIdState("");
-  const Outcome outcome = Run(
-      "start 1996-07-04 14:00:00\nat 14:00:30 port lost 5\nat 14:01:00 ring LL 2 from 5551212\n", state);
-  const std::size_t back = outcome.transcript.find("PORT COM1 BACK");
-  ASSERT_NE(back, std::string::npos) << outcome.transcript;
-  EXPECT_THAT(CommandTexts(outcome.transcript.substr(back)), ::testing::Contains("AT+VCID=1")) << outcome.transcript;
-  EXPECT_THAT(ReadFile("LINEX.LOG"), ::testing::HasSubstr(" from 5551212\r\n"));
+  for (const std::string init : {"", "+VCID=1", "AT+VCID=1S0=0"}) {
+    SCOPED_TRACE("init string \"" + init + "\"");
+    TelvigState state = CallerIdState(init);
+    const Outcome outcome = Run(
+        "start 1996-07-04 14:00:00\nat 14:00:30 port lost 5\nat 14:01:00 ring LL 2 from 5551212\n", state);
+    const std::size_t back = outcome.transcript.find("PORT COM1 BACK");
+    ASSERT_NE(back, std::string::npos) << outcome.transcript;
+    const std::string again = init.empty() ? "AT+VCID=1" : "AT" + line::InitTail(init);
+    EXPECT_THAT(CommandTexts(outcome.transcript.substr(back)), ::testing::Contains(again)) << outcome.transcript;
+    EXPECT_THAT(ReadFile("LINEX.LOG"), ::testing::HasSubstr(" from 5551212\r\n")) << outcome.transcript;
+    std::remove("LINEX.LOG");
+  }
 }
 
 // "name=\"X\\\" answering_machine=yes ...\"" read back as the keys a reader of
