@@ -6,16 +6,13 @@
 #include <cstdio>
 
 namespace tv::monitor {
-namespace {
 
-std::string NowText(Machine& m) {
+std::string NowText(Machine& m, char between) {
   const Date date = m.clock.Today();
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d ", date.year, date.month, date.day);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d%c", date.year, date.month, date.day, between);
   return text + TimeText(m.clock.TimeOfDay());
 }
-
-}  // namespace
 
 void ReportEvent(Machine& m, const EventContext& context, const std::string& event, EventFacts facts) {
   // The call's own line follows a ring with every fact it had, and the

@@ -26,6 +26,9 @@ struct EventContext {
   std::function<void(const std::string&, const EventFacts&, const std::string&)> listener;
 };
 
+// "1996-07-04 14:05:10" of the clock; 'T' between them for ISO 8601.
+std::string NowText(Machine& m, char between = ' ');
+
 // Reports the event to the journal, then hands it to the background
 // runner: TELVIGIL_EVENT = event, the facts, TELVIGIL_TIME ("1996-07-04
 // 14:05:10"), TELVIGIL_RING_SOURCE ("line", "report", "distinctive" or

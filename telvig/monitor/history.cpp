@@ -62,13 +62,6 @@ void Record(Run& run, const std::string& event, const EventFacts& facts, const s
   Outcome(run, store.AddEvent(row));
 }
 
-std::string NowIso(Machine& m) {
-  const Date date = m.clock.Today();
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT", date.year, date.month, date.day);
-  return text + TimeText(m.clock.TimeOfDay());
-}
-
 }  // namespace
 
 void AttachHistory(Run& run) {
@@ -84,7 +77,7 @@ void AttachHistory(Run& run) {
 
 void WatchRinging(Run& run, line::MeasureSetup& setup) {
   if (!run.history.store) return;
-  std::string since = NowIso(run.machine);
+  std::string since = NowText(run.machine, 'T');
   auto mark = [&run, since](const line::CallMeasurement& call) {
     store::Ringing ringing;
     ringing.since = since;
