@@ -92,7 +92,7 @@ TEST(PortsFile, TheUsersFileFollowsXdgConfigHomeOrHome) {
   EXPECT_EQ(UserPortsFile(env({{"XDG_CONFIG_HOME", "/x/cfg"}, {"HOME", "/home/u"}})), "/x/cfg/telvigil/ports");
   EXPECT_EQ(UserPortsFile(env({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}})),
             "/home/u/.config/telvigil/ports")
-      << "a relative XDG_CONFIG_HOME is ignored, as the specification of the folders says";
+      << "a relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules have it";
   EXPECT_EQ(UserPortsFile(env({})), "");
 }
 

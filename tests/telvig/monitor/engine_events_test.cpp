@@ -20,19 +20,8 @@ constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 
 class EventsTest : public EngineTest {
  protected:
-  // Forwarding from 14:03 to 14:05, notify all afternoon (one attempt), the
-  // answering machine on 4 rings, caller ID on.
   static TelvigState Features(const std::vector<std::string>& command) {
-    TelvigState state = TrainedState();
-    state.config.forwarding = -1;
-    state.config.forward_schedule[kThursday] = {843, 845, "5559999"};
-    state.config.notify = -1;
-    state.config.notify_schedule[kThursday] = {720, 1020, "5557777"};
-    state.config.minimum_notify_attempts = 1;
-    state.config.maximum_notify_attempts = 1;
-    state.config.answering_machine_answers_on_ring_count = 4;
-    state.config.modem_init_string = "+VCID=1";
-    state.line_settings.caller_id = true;
+    TelvigState state = FeaturesState();
     state.line_settings.on_event = command;
     return state;
   }

@@ -110,6 +110,23 @@ class EngineTest : public ::testing::Test {
     return state;
   }
 
+  // Trained, with forwarding from 14:03 to 14:05 on Thursday, notify all
+  // afternoon (one attempt), the answering machine on 4 rings, caller ID on.
+  static TelvigState FeaturesState() {
+    constexpr int kThursdayIndex = 4;  // weekday 5, 1996-07-04
+    TelvigState state = TrainedState();
+    state.config.forwarding = -1;
+    state.config.forward_schedule[kThursdayIndex] = {843, 845, "5559999"};
+    state.config.notify = -1;
+    state.config.notify_schedule[kThursdayIndex] = {720, 1020, "5557777"};
+    state.config.minimum_notify_attempts = 1;
+    state.config.maximum_notify_attempts = 1;
+    state.config.answering_machine_answers_on_ring_count = 4;
+    state.config.modem_init_string = "+VCID=1";
+    state.line_settings.caller_id = true;
+    return state;
+  }
+
   // Runs monitoring once; the weekday comes from the scenario's date unless
   // stale_weekday names another (as left by a start before midnight).
   Outcome Run(const std::string& scenario, TelvigState& state, int stale_weekday = 0) {

@@ -15,7 +15,6 @@ namespace {
 using store::testing::One;
 using store::testing::Rows;
 
-constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 constexpr const char* kFile = "history.db";
 
 // Looks at the files in every wait of the run, as another program would
@@ -32,17 +31,8 @@ struct Watcher : Background {
 class HistoryTest : public EngineTest {
  protected:
   static TelvigState Features() {
-    TelvigState state = TrainedState();
+    TelvigState state = FeaturesState();
     state.config.log_all_calls = -1;
-    state.config.forwarding = -1;
-    state.config.forward_schedule[kThursday] = {843, 845, "5559999"};
-    state.config.notify = -1;
-    state.config.notify_schedule[kThursday] = {720, 1020, "5557777"};
-    state.config.minimum_notify_attempts = 1;
-    state.config.maximum_notify_attempts = 1;
-    state.config.answering_machine_answers_on_ring_count = 4;
-    state.config.modem_init_string = "+VCID=1";
-    state.line_settings.caller_id = true;
     state.line_settings.history_file = kFile;
     state.line_settings.line_name = "kitchen";
     return state;

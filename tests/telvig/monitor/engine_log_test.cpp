@@ -39,6 +39,8 @@ class CallLogTest : public EngineTest {
     state.config.reset_log_file = mode;
     return state;
   }
+  // Monitoring on the scenario in sim_ with the disk full from 14:08 to 14:18.
+  MonitorResult RunWithDiskFullFrom1408To1418(TelvigState& state);
   static constexpr const char* kOneCall =
       "start 1996-07-04 14:00:00\nat 14:10:00 ring LL 3\nat 14:12:00 key ALT-Q\n";
   static constexpr const char* kNewLine = "Incoming Call LL 3 rings on 07-04-1996 at 14:10\r\n";
@@ -252,6 +254,20 @@ struct FullDisk : test::ForwardingFiles {
   }
 };
 
+MonitorResult CallLogTest::RunWithDiskFullFrom1408To1418(TelvigState& state) {
+  Machine& real = sim_->machine();
+  FullDisk full(real.files, real.clock, 14 * 3600 + 8 * 60, 14 * 3600 + 18 * 60);
+  Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
+            real.ports, full,        real.printer,  real.commands, real.disks,
+            real.resident, real.restart, real.events, real.journal};
+  state.weekday = 5;
+  panels_.m = &m;
+  panels_.calls.clear();
+  const MonitorResult result = RunMonitor(m, state, panels_);
+  panels_.m = &real;
+  return result;
+}
+
 // A full disk does not end monitoring: the calls meanwhile are not logged
 // and the screen says so; once there is room again the next call is
 // logged and the notice goes.
@@ -264,15 +280,7 @@ TEST_F(CallLogTest, AFullDiskLeavesCallsUnloggedAndSaysSo) {
       "at 14:15:00 ring LL 4\n"
       "at 14:20:00 ring LL 1\n"
       "at 14:25:00 key ALT-Q\n");
-  Machine& real = sim_->machine();
-  FullDisk full(real.files, real.clock, 14 * 3600 + 8 * 60, 14 * 3600 + 18 * 60);
-  Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
-            real.ports, full,        real.printer,  real.commands, real.disks,
-            real.resident, real.restart, real.events, real.journal};
-  state.weekday = 5;
-  panels_.m = &m;
-  panels_.calls.clear();
-  const MonitorResult result = RunMonitor(m, state, panels_);
+  const MonitorResult result = RunWithDiskFullFrom1408To1418(state);
   EXPECT_FALSE(result.end_program);
   EXPECT_EQ(ReadFile("LINEX.LOG"),
             "Incoming Call LL 2 rings on 07-04-1996 at 14:05\r\n"
@@ -302,15 +310,7 @@ TEST_F(CallLogTest, TheHistorysNoticeComesBackAfterTheFullDisks) {
       "at 14:10:00 ring LL 3\n"
       "at 14:20:00 ring LL 1\n"
       "at 14:25:00 key ALT-Q\n");
-  Machine& real = sim_->machine();
-  FullDisk full(real.files, real.clock, 14 * 3600 + 8 * 60, 14 * 3600 + 18 * 60);
-  Machine m{real.clock, real.screen, real.keyboard, real.mouse,    real.speaker,
-            real.ports, full,        real.printer,  real.commands, real.disks,
-            real.resident, real.restart, real.events, real.journal};
-  state.weekday = 5;
-  panels_.m = &m;
-  panels_.calls.clear();
-  RunMonitor(m, state, panels_);
+  RunWithDiskFullFrom1408To1418(state);
   const std::string history = std::string("NOTICE |") + kHistoryFailedNotice + "|";
   EXPECT_EQ(WithoutStamps(panels_.With("NOTICE")),
             (std::vector<std::string>{history, std::string("NOTICE |") + kLogDiskFullNotice + "|", "NOTICE ||",
