@@ -30,6 +30,10 @@ const char* const kMigrations[kSchemaVersion] = {
     "CREATE INDEX calls_by_number ON calls(number);"
     "CREATE INDEX events_by_time ON events(time);"
     "CREATE INDEX event_facts_by_event ON event_facts(event_id);",
+    // 3: what each line's monitor is doing.
+    "CREATE TABLE lines (line TEXT PRIMARY KEY, state TEXT NOT NULL, pid INTEGER NOT NULL,"
+    " since TEXT NOT NULL, updated TEXT NOT NULL, forwarding TEXT NOT NULL,"
+    " answer_beep_hangup TEXT NOT NULL, exit_code INTEGER);",
 };
 
 struct Statement {
@@ -47,6 +51,8 @@ int Run(sqlite3* db, const char* sql, const std::vector<Value>& values, long lon
     const int at = static_cast<int>(i) + 1;
     if (const auto* text = std::get_if<std::string>(&values[i])) {
       rc = sqlite3_bind_text(s.handle, at, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    } else if (std::holds_alternative<std::monostate>(values[i])) {
+      rc = sqlite3_bind_null(s.handle, at);
     } else {
       rc = sqlite3_bind_int64(s.handle, at, std::get<long long>(values[i]));
     }
@@ -106,6 +112,11 @@ std::string HistoryStore::Open() {
     return Fail("cannot open");
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // The write-ahead log and its index stay when TELVIG closes the file: a
+  // reader without write access to the folder (the page's own user) cannot
+  // make them, and without them cannot read the file at all.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   // The version is read before anything is written, so that a newer file
   // is left exactly as it is.
   long long version = 0;
@@ -176,6 +187,19 @@ std::string HistoryStore::SetRinging(const Ringing& ringing) {
 
 std::string HistoryStore::ClearRinging() {
   return Transaction({{"DELETE FROM ringing WHERE line = ?1", {line_}}});
+}
+
+std::string HistoryStore::SetLine(const LineRow& row) {
+  std::vector<Value> values{line_,          row.state,  static_cast<long long>(getpid()), row.since,
+                            row.updated,    row.forwarding, row.answer_beep_hangup,        std::monostate{}};
+  if (row.exit_code) values.back() = static_cast<long long>(*row.exit_code);
+  return Transaction({{"INSERT OR REPLACE INTO lines (line, state, pid, since, updated, forwarding, answer_beep_hangup,"
+                       " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                       values}});
+}
+
+std::string HistoryStore::TouchLine(const std::string& updated) {
+  return Transaction({{"UPDATE lines SET updated = ?1 WHERE line = ?2", {updated, line_}}});
 }
 
 std::string HistoryStore::ImportCalls(const std::vector<CallRow>& calls, int& added) {

@@ -1,13 +1,14 @@
 #pragma once
 // The call history (TELVIGIL_HISTORY): an SQLite database in WAL mode
 // beside the DOS log, for programs that look back over many calls. One
-// row per call, the events with their facts, and a row per line while a
-// call rings.
+// row per call, the events with their facts, a row per line while a call
+// rings, and a row per line saying whether TELVIG monitors it.
 //
 // A write never waits long (a short busy timeout) and never throws: it
 // answers with what went wrong, and the next write opens the file afresh
 // and tries again. Every value goes in as a bound parameter.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,10 +19,10 @@ struct sqlite3;
 namespace tv::store {
 
 // PRAGMA user_version of the schema this program writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
-// A bound parameter.
-using Value = std::variant<std::string, long long>;
+// A bound parameter; monostate binds NULL.
+using Value = std::variant<std::string, long long, std::monostate>;
 
 struct CallRow {
   std::string time;  // ISO 8601 local time, "1996-07-04T14:05:10"
@@ -43,6 +44,16 @@ struct EventRow {
 struct Ringing {
   std::string since;  // when the call began ringing
   std::string number, name, source;
+};
+
+// What the line's monitor is doing, for a page that shows it.
+struct LineRow {
+  std::string state;    // "monitoring" or "stopped"
+  std::string since;    // when monitoring began
+  std::string updated;  // now: the time of this write
+  std::string forwarding;          // "" (not used), "on", "off"
+  std::string answer_beep_hangup;  // today's hours, "22:00-23:30"; "" none
+  std::optional<int> exit_code;    // once stopped, when the program ended with one
 };
 
 // The instance name: TELVIGIL_LINE, or the host name when that is empty.
@@ -68,6 +79,10 @@ class HistoryStore {
   std::string AddEvent(const EventRow& event);
   std::string SetRinging(const Ringing& ringing);
   std::string ClearRinging();
+  // The line's row, with this process's id.
+  std::string SetLine(const LineRow& row);
+  // The heartbeat: only the row's `updated`.
+  std::string TouchLine(const std::string& updated);
   // Calls read from a DOS log, in one transaction; a call already imported
   // (same time, pattern, bursts, caller and line) is not added twice.
   // `added` counts the new rows.

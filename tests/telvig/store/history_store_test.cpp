@@ -1,9 +1,11 @@
 // The history store: its schema and the versions before it, a file it
 // must not touch, writes refused by a locked or damaged file and taken
-// again once the file is sound, and what one call's write costs.
+// again once the file is sound, the lines' rows, and what one call's write
+// and a heartbeat cost.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -67,6 +69,15 @@ TEST_F(HistoryStoreTest, OlderFilesAreBroughtUpToDateAndTheirRowsKept) {
       " value TEXT NOT NULL);"
       "INSERT INTO calls VALUES (1, '1996-07-03T09:00:00', 'SS', 2, 1, 0, '', '', '', 'line', 'kitchen');"
       "PRAGMA user_version=1;";
+  // Version 2 as it was written: the ringing table and the indexes, no lines.
+  std::string version_2 = version_1.substr(0, version_1.size() - std::string("PRAGMA user_version=1;").size()) +
+                          "CREATE TABLE ringing (line TEXT PRIMARY KEY, since TEXT NOT NULL, number TEXT NOT NULL,"
+                          " name TEXT NOT NULL, source TEXT NOT NULL);"
+                          "CREATE INDEX calls_by_time ON calls(time);"
+                          "CREATE INDEX calls_by_number ON calls(number);"
+                          "CREATE INDEX events_by_time ON events(time);"
+                          "CREATE INDEX event_facts_by_event ON event_facts(event_id);"
+                          "PRAGMA user_version=2;";
   struct Case {
     const char* name;
     std::string setup;  // SQL run on the file first; "" for an empty file
@@ -76,6 +87,7 @@ TEST_F(HistoryStoreTest, OlderFilesAreBroughtUpToDateAndTheirRowsKept) {
       {"empty file", "", {}},
       {"version 0 with a table of its own", "CREATE TABLE notes (text TEXT);", {}},
       {"version 1", version_1, {"1996-07-03T09:00:00|SS"}},
+      {"version 2", version_2, {"1996-07-03T09:00:00|SS"}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(kFile);
@@ -95,7 +107,44 @@ TEST_F(HistoryStoreTest, OlderFilesAreBroughtUpToDateAndTheirRowsKept) {
     calls.push_back("1996-07-04T14:05:10|LL");
     EXPECT_EQ(Rows(kFile, "SELECT time, pattern FROM calls ORDER BY id"), calls) << c.name;
     EXPECT_EQ(Rows(kFile, "SELECT * FROM ringing"), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(store.SetLine({"monitoring", "1996-07-04T14:00:00", "1996-07-04T14:05:10", "off", "", {}}), "")
+        << c.name;
+    EXPECT_EQ(One(kFile, "SELECT line, state, exit_code FROM lines"), "kitchen|monitoring|NULL") << c.name;
   }
+}
+
+// The contract with the page: these columns, these types, one row a line.
+TEST_F(HistoryStoreTest, TheLinesRowSaysWhatTheMonitorDoes) {
+  HistoryStore store(kFile, "kitchen");
+  HistoryStore other(kFile, "hall");
+  // A heartbeat before the row is there makes none.
+  ASSERT_EQ(store.TouchLine("1996-07-04T13:59:00"), "");
+  EXPECT_EQ(Rows(kFile, "SELECT * FROM lines"), std::vector<std::string>{});
+  ASSERT_EQ(store.SetLine({"monitoring", "1996-07-04T14:00:00", "1996-07-04T14:00:00", "off", "22:00-23:30", {}}), "");
+  ASSERT_EQ(other.SetLine({"monitoring", "1996-07-04T13:00:00", "1996-07-04T13:00:00", "", "", {}}), "");
+  ASSERT_EQ(store.TouchLine("1996-07-04T14:00:59"), "");
+  const std::string pid = std::to_string(getpid());
+  EXPECT_EQ(Rows(kFile, "SELECT * FROM lines ORDER BY line"),
+            (std::vector<std::string>{"hall|monitoring|" + pid + "|1996-07-04T13:00:00|1996-07-04T13:00:00|||NULL",
+                                      "kitchen|monitoring|" + pid +
+                                          "|1996-07-04T14:00:00|1996-07-04T14:00:59|off|22:00-23:30|NULL"}));
+  ASSERT_EQ(store.SetLine({"stopped", "1996-07-04T14:00:00", "1996-07-04T15:00:00", "off", "22:00-23:30", 255}), "");
+  EXPECT_EQ(One(kFile, "SELECT state, updated, exit_code, typeof(exit_code), typeof(pid) FROM lines"
+                       " WHERE line = 'kitchen'"),
+            "stopped|1996-07-04T15:00:00|255|integer|integer");
+  EXPECT_EQ(One(kFile, "SELECT count(*) FROM lines"), "2");
+}
+
+// The page's user reads the file without write access to its folder, so it
+// can make no write-ahead log of its own: the one TELVIG made stays.
+TEST_F(HistoryStoreTest, TheWriteAheadLogStaysForReadersOnceTelvigCloses) {
+  {
+    HistoryStore store(kFile, "kitchen");
+    ASSERT_EQ(store.AddCall(Call("1996-07-04T14:05:10")), "");
+  }
+  EXPECT_TRUE(std::filesystem::exists("history.db-wal"));
+  EXPECT_TRUE(std::filesystem::exists("history.db-shm"));
+  EXPECT_EQ(One(kFile, "SELECT time FROM calls"), "1996-07-04T14:05:10");
 }
 
 TEST_F(HistoryStoreTest, ANewerFileIsRefusedAndLeftAsItIs) {
@@ -103,7 +152,7 @@ TEST_F(HistoryStoreTest, ANewerFileIsRefusedAndLeftAsItIs) {
   const std::string before = test::FileBytes(kFile);
   HistoryStore store(kFile, "kitchen");
   EXPECT_EQ(store.AddCall(Call("1996-07-04T14:05:10")),
-            "history.db: history schema version 9 is newer than this TELVIG's (2); the file is left as it is");
+            "history.db: history schema version 9 is newer than this TELVIG's (3); the file is left as it is");
   EXPECT_EQ(test::FileBytes(kFile), before);
   EXPECT_FALSE(std::filesystem::exists("history.db-wal"));
 }
@@ -177,21 +226,27 @@ TEST_F(HistoryStoreTest, ACallsWriteTakesUnderFiveMilliseconds) {
   for (int i = 0; i < 5000; ++i) year.push_back(Call("1995-07-04T14:05:" + std::to_string(10 + i % 50), std::to_string(i)));
   int added = 0;
   ASSERT_EQ(store.ImportCalls(year, added), "");
+  ASSERT_EQ(store.SetLine({"monitoring", "1996-07-04T14:00:00", "1996-07-04T14:00:00", "off", "", {}}), "");
   constexpr int kCalls = 400;
-  double slowest_ringing = 0, total = 0;
+  double slowest_ringing = 0, slowest_heartbeat = 0, total = 0;
   for (int i = 0; i < kCalls; ++i) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(store.SetRinging({"1996-07-04T14:05:00", std::to_string(i), "", "line"}), "");
     const auto rung = std::chrono::steady_clock::now();
     ASSERT_EQ(store.AddCall(Call("1996-07-04T14:05:10", std::to_string(i))), "");
     const auto end = std::chrono::steady_clock::now();
+    ASSERT_EQ(store.TouchLine("1996-07-04T14:06:00"), "");
+    const auto beat = std::chrono::steady_clock::now();
     total += std::chrono::duration<double>(end - start).count();
     slowest_ringing = std::max(slowest_ringing, std::chrono::duration<double>(rung - start).count());
+    slowest_heartbeat = std::max(slowest_heartbeat, std::chrono::duration<double>(beat - end).count());
   }
   const double mean_ms = total / kCalls * 1000;
-  std::printf("per call (ringing row and call row): mean %.3f ms; ringing row at most %.3f ms\n", mean_ms,
-              slowest_ringing * 1000);
+  std::printf("per call (ringing row and call row): mean %.3f ms; ringing row at most %.3f ms;"
+              " line's heartbeat at most %.3f ms\n",
+              mean_ms, slowest_ringing * 1000, slowest_heartbeat * 1000);
   EXPECT_LT(mean_ms, 5.0);
+  EXPECT_LT(slowest_heartbeat * 1000, 5.0);
   // The write-ahead log is copied back after calls, not between bursts.
   EXPECT_LT(slowest_ringing * 1000, 5.0);
   EXPECT_LT(std::filesystem::file_size("history.db-wal"), 8u << 20);
