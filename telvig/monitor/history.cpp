@@ -1,7 +1,10 @@
 #include "telvig/monitor/history.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "line/schedules.h"
+#include "telvig/monitor/forwarding.h"
 #include "telvig/monitor/journal_lines.h"
 #include "telvig/monitor/run.h"
 
@@ -38,8 +41,35 @@ void Outcome(Run& run, const std::string& failure) {
   if (was_failing != !failure.empty() && !run.call_log.disk_full) run.panels.ShowNotice(HistoryNotice(run));
 }
 
+// Today's answer-beep-hangup hours as the schedule editor has them, in
+// 24-hour time; "" when it is off today (a day whose off time is the
+// reset time 0, or whose on time lies after its off time, never holds).
+std::string AnswerBeepHangupHours(const Run& run) {
+  if (!run.live.answer_beep_hangup_enabled) return "";
+  const ScheduleDay& day = DayEntry(run.config.answer_beep_hangup_schedule, Weekday(run));
+  if (day.off == 0 || day.on > day.off) return "";
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d-%02d:%02d", day.on / 60, day.on % 60, day.off / 60, day.off % 60);
+  return text;
+}
+
+// "" when no forwarding is configured: three-way mode uses the forward
+// number but never forwards the line.
+std::string ForwardingText(const Run& run) {
+  if (run.config.forwarding == 0 && !PrivateForwardingConfigured(run)) return "";
+  return run.history.forwarded ? "on" : "off";
+}
+
+void WriteLine(Run& run, store::LineRow row) {
+  row.updated = NowText(run.machine, 'T');
+  run.history.line = row;
+  run.history.line_written_at = Now(run);
+  Outcome(run, run.history.store->SetLine(row));
+}
+
 void Record(Run& run, const std::string& event, const EventFacts& facts, const std::string& time) {
   store::HistoryStore& store = *run.history.store;
+  if (event == "forwarding") run.history.forwarded = Fact(facts, "TELVIGIL_FORWARDING") == "on";
   if (event == "call") {
     store::CallRow call;
     call.time = IsoTime(time);
@@ -60,6 +90,8 @@ void Record(Run& run, const std::string& event, const EventFacts& facts, const s
   row.event = event;
   for (const auto& [name, value] : facts) row.facts.emplace_back(FactKey(name), value);
   Outcome(run, store.AddEvent(row));
+  // The page shows the switch at once, not at the next pass.
+  if (event == "forwarding") KeepLine(run, false);
 }
 
 }  // namespace
@@ -105,6 +137,51 @@ void EndRinging(Run& run) {
   if (!run.history.store || !run.history.ringing) return;
   run.history.ringing = false;
   Outcome(run, run.history.store->ClearRinging());
+}
+
+void LineMonitoring(Run& run) {
+  if (!run.history.store) return;
+  store::LineRow row;
+  row.state = "monitoring";
+  row.since = NowText(run.machine, 'T');
+  row.forwarding = ForwardingText(run);
+  row.answer_beep_hangup = AnswerBeepHangupHours(run);
+  WriteLine(run, row);
+}
+
+void KeepLine(Run& run, bool heartbeat) {
+  HistoryLink& link = run.history;
+  if (!link.store || link.line.state != "monitoring") return;
+  store::LineRow row = link.line;
+  row.forwarding = ForwardingText(run);
+  row.answer_beep_hangup = AnswerBeepHangupHours(run);
+  // After a failed write the file may be a new one, without the row.
+  if (row.forwarding != link.line.forwarding || row.answer_beep_hangup != link.line.answer_beep_hangup ||
+      (heartbeat && !link.failure.empty())) {
+    WriteLine(run, row);
+    return;
+  }
+  if (!heartbeat || Now(run) - link.line_written_at < 1.0) return;
+  link.line.updated = NowText(run.machine, 'T');
+  link.line_written_at = Now(run);
+  Outcome(run, link.store->TouchLine(link.line.updated));
+}
+
+void LineStopped(Run& run, std::optional<int> exit_code) {
+  if (!run.history.store || run.history.line.state != "monitoring") return;
+  store::LineRow row = run.history.line;
+  row.state = "stopped";
+  row.exit_code = exit_code;
+  WriteLine(run, row);
+}
+
+LineGuard::~LineGuard() {
+  try {
+    LineStopped(run, std::nullopt);
+  } catch (...) {
+    // On the way out of a failure: the row stays as it was, and its
+    // heartbeat stops.
+  }
 }
 
 std::string HistoryNotice(const Run& run) { return run.history.failure.empty() ? "" : kHistoryFailedNotice; }

@@ -280,7 +280,11 @@ void LoopTurn(Run& run) {
   m.mouse.TakePressCount(2);
   if (key_waiting || clicked) Input(run, key_waiting);
   ThreeWayTimers(run);
-  if (Now(run) >= live.next_pass) SchedulerPass(run);
+  // The history's heartbeat rides on the pass's own wake-up.
+  const bool pass_due = Now(run) >= live.next_pass;
+  KeepLine(run, pass_due);
+  if (pass_due) SchedulerPass(run);
+  KeepLine(run, pass_due);
   ShowPointer(run);
   if (!live.blanked && Now(run) - live.last_input > kBlankAfter) {
     run.panels.BlankScreen();
@@ -417,6 +421,7 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     return StopRequested(state);
   }
   PortCloser closer{run};
+  const LineGuard line_guard{run};
   JournalStart(m, c.comport, state.configuration_file_name);
   try {
     ResetModem(m, run.modem, c.modem_init_string);
@@ -439,26 +444,33 @@ MonitorResult RunMonitor(Machine& m, TelvigState& state, StatusPanels& panels) {
     live.quit_requested = false;
     ReloadEnabledFlags(run);
     CreateStatusPanels(run);
+    LineMonitoring(run);
     live.next_pass = Now(run);
     ShowPointer(run);
     live.last_input = Now(run);
 
     while (!live.quit_requested) LoopTurn(run);
     JournalEnd(m, false);
+    LineStopped(run, std::nullopt);
     return {};
   } catch (const EndProgram& end) {
+    LineStopped(run, end.code);
     MonitorResult result;
     result.end_program = true;
     result.exit_code = end.code;
     return result;
   } catch (const LeaveMonitoring& leave) {
     JournalEnd(m, leave.stop_requested);
-    if (!leave.stop_requested) return {};
+    if (!leave.stop_requested) {
+      LineStopped(run, std::nullopt);
+      return {};
+    }
     try {
       StopInOrder(run);
     } catch (const LeaveMonitoring&) {
       // The port is gone for good: nothing more to undo.
     }
+    LineStopped(run, kStopRequestExitCode);
     return StopRequested(state);
   }
 }
