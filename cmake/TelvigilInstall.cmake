@@ -4,8 +4,9 @@
 #   share/man/man1/             one manual page per program, and man5/ (the
 #                               configuration file), man8/ (the service)
 #   share/doc/telvigil/         README, LICENSE, copyright, changelog, the examples
-#   lib/systemd/system/         the monitoring service (installed, not enabled)
-#   lib/sysusers.d/             the service's user
+#   lib/systemd/system/         the monitoring service and, with telvigil-web,
+#                               the page's (installed, not enabled)
+#   lib/sysusers.d/             the services' users
 include(GNUInstallDirs)
 
 set(TELVIGIL_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
@@ -30,7 +31,7 @@ function(telvigil_manual_page source section)
 endfunction()
 
 # Every program of the suite that this tree builds, with its manual page.
-set(TELVIGIL_PROGRAMS telvig setupwz scripto diskprep ringhold)
+set(TELVIGIL_PROGRAMS telvig setupwz scripto diskprep ringhold telvigil-web)
 set(TELVIGIL_INSTALLED_PROGRAMS "")
 foreach(program ${TELVIGIL_PROGRAMS})
   if(NOT TARGET ${program})
@@ -83,6 +84,17 @@ install(FILES service/telvigil@.service DESTINATION ${TELVIGIL_SYSTEMD_UNIT_DIR}
 # The service's user, made by systemd-sysusers (and by the package's
 # postinst at install).
 install(FILES packaging/telvigil.sysusers DESTINATION ${TELVIGIL_SYSUSERS_DIR} RENAME telvigil.conf)
+# The page's service and its user, with the page. The unit names the
+# program by the prefix of this install (the package's /usr, or --prefix),
+# so it is filled in when installing, not when configuring.
+if(TARGET telvigil-web)
+  set(web_unit ${CMAKE_BINARY_DIR}/service/telvigil-web.service)
+  install(CODE "
+    set(TELVIGIL_WEB_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/telvigil-web\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/service/telvigil-web.service.in\" \"${web_unit}\" @ONLY)
+    file(INSTALL \"${web_unit}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TELVIGIL_SYSTEMD_UNIT_DIR}\")")
+  install(FILES packaging/telvigil-web.sysusers DESTINATION ${TELVIGIL_SYSUSERS_DIR} RENAME telvigil-web.conf)
+endif()
 # A first upload that closes no bug report is this package's normal state.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME telvigil)
 
@@ -99,6 +111,9 @@ indicator, tells distinctive rings apart, logs calls and switches
 forwarding, notification, answer-beep-hangup and wake-up calls by day
 schedules; SETUPWZ, SCRIPTO, DISKPREP and RINGHOLD help set it up and hand
 the line to other software.")
+if(TARGET telvigil-web)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\ntelvigil-web shows the call history in a browser.")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

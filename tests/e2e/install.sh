@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix, the manual pages rendered without
-# a warning, the systemd unit checked, and the Debian package with its
-# files and its runtime-only dependencies.
+# a warning, the systemd units checked, and the Debian package with its
+# files and its runtime-only dependencies. With telvigil-web among the
+# programs, its unit and its user too.
 # Usage: install.sh BUILD_DIR PROGRAM...
 set -uo pipefail
 build=$1
@@ -24,10 +25,13 @@ expected=(share/doc/telvigil/README.md share/doc/telvigil/LICENSE share/doc/telv
   share/doc/telvigil/examples/event-mail.sh lib/systemd/system/telvigil@.service
   lib/sysusers.d/telvigil.conf share/man/man5/linex.cfg.5.gz share/man/man8/telvigil@.service.8.gz)
 pages=(share/man/man5/linex.cfg.5.gz share/man/man8/telvigil@.service.8.gz)
+web=no
 for p in "${programs[@]}"; do
   expected+=("bin/$p" "share/man/man1/$p.1.gz")
   pages+=("share/man/man1/$p.1.gz")
+  [[ $p == telvigil-web ]] && web=yes
 done
+[[ $web == yes ]] && expected+=(lib/systemd/system/telvigil-web.service lib/sysusers.d/telvigil-web.conf)
 for f in "${expected[@]}"; do
   [[ -e $prefix/$f ]] || fail "cmake --install did not put $f"
 done
@@ -41,7 +45,8 @@ for script in monitor.sh event-push.sh event-mail.sh; do
 done
 
 # Every page renders, and man has nothing to say about it; each names the
-# others under SEE ALSO.
+# others under SEE ALSO, and the page's program whether this tree builds it
+# or not.
 if command -v man >/dev/null && command -v groff >/dev/null; then
   for page in "${pages[@]}"; do
     name=$(basename "$page" .gz)
@@ -54,10 +59,14 @@ if command -v man >/dev/null && command -v groff >/dev/null; then
     done
     grep -q "Telvigil [0-9]" "$tmp/$name.txt" || fail "$name carries no version"
     see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' "$tmp/$name.txt" | tr -d '\n ')
+    references=()
     for other in "${pages[@]}"; do
       other_name=$(basename "$other" .gz)
-      [[ $other_name == "$name" ]] && continue
-      reference="${other_name%.*}(${other_name##*.})"
+      references+=("${other_name%.*}(${other_name##*.})")
+    done
+    [[ $web == yes ]] || references+=("telvigil-web(1)")
+    for reference in "${references[@]}"; do
+      [[ $reference == "${name%.*}(${name##*.})" ]] && continue
       [[ $see_also == *"$reference"* ]] || fail "$name does not name $reference under SEE ALSO"
     done
   done
@@ -72,6 +81,16 @@ if command -v systemd-analyze >/dev/null; then
   cp "$prefix/lib/systemd/system/telvigil@.service" "$tmp/telvigil@home.service"
   out=$(systemd-analyze verify "$tmp/telvigil@home.service" 2>&1 | grep -v "Command 'man " || true)
   [[ -z $out ]] || fail "systemd-analyze verify: $out"
+  if [[ $web == yes ]]; then
+    out=$(systemd-analyze verify "$prefix/lib/systemd/system/telvigil-web.service" 2>&1 | grep -v "Command 'man " || true)
+    [[ -z $out ]] || fail "systemd-analyze verify telvigil-web.service: $out"
+  fi
+fi
+# The page's unit starts the program this install put there, with the
+# options of its environment file.
+if [[ $web == yes ]]; then
+  grep -qx "ExecStart=$prefix/bin/telvigil-web \$TELVIGIL_WEB_OPTIONS" "$prefix/lib/systemd/system/telvigil-web.service" ||
+    fail "telvigil-web.service does not start $prefix/bin/telvigil-web: $(grep ExecStart "$prefix/lib/systemd/system/telvigil-web.service")"
 fi
 
 # The Debian package.
@@ -95,6 +114,12 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       [[ $name != *-dev ]] || fail "dependency $name is a development package"
     done
     dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q systemd-sysusers || fail "the package makes no service user"
+    if [[ $web == yes ]]; then
+      dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q telvigil-web.conf || fail "the package makes no user for the page"
+      exec_start=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/telvigil-web.service | grep ExecStart)
+      [[ $exec_start == "ExecStart=/usr/bin/telvigil-web \$TELVIGIL_WEB_OPTIONS" ]] ||
+        fail "the package's telvigil-web.service: $exec_start"
+    fi
     if command -v lintian >/dev/null; then
       lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1
       lintian_status=$?
