@@ -4,7 +4,10 @@
 // and a heartbeat cost.
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -145,6 +148,31 @@ TEST_F(HistoryStoreTest, TheWriteAheadLogStaysForReadersOnceTelvigCloses) {
   EXPECT_TRUE(std::filesystem::exists("history.db-wal"));
   EXPECT_TRUE(std::filesystem::exists("history.db-shm"));
   EXPECT_EQ(One(kFile, "SELECT time FROM calls"), "1996-07-04T14:05:10");
+  // And such a reader indeed: another user, of the file's group only, in a
+  // folder it cannot write (as the services run them). Only root can be
+  // another user.
+  if (geteuid() != 0) GTEST_SKIP() << "reading as another user needs root";
+  constexpr uid_t kReader = 65534;  // nobody
+  constexpr gid_t kGroup = 65534;
+  ASSERT_EQ(chmod(".", 0755), 0);
+  for (const char* name : {kFile, "history.db-wal", "history.db-shm"}) {
+    ASSERT_EQ(chown(name, 0, kGroup), 0) << name;
+    ASSERT_EQ(chmod(name, 0640), 0) << name;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 || setuid(kReader) != 0) _exit(3);
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    const bool read = sqlite3_open_v2(kFile, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                      sqlite3_prepare_v2(db, "SELECT count(*) FROM calls", -1, &s, nullptr) == SQLITE_OK &&
+                      sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
+    _exit(read ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader ended with " << status;
 }
 
 TEST_F(HistoryStoreTest, ANewerFileIsRefusedAndLeftAsItIs) {
