@@ -4,9 +4,11 @@
 // a call rings, and the line's row: monitoring since when, forwarding,
 // today's answer-beep-hangup hours, and a heartbeat at every scheduler
 // pass (59 s apart), so that a reader tells a monitor that died from one
-// that runs. A store that cannot be written never stops monitoring: the
-// notice line and the journal say so once, and every later write tries
-// again.
+// that runs. While a call rings, or a lost port is opened again, the
+// heartbeat waits (a long call leaves a gap above a minute); the ringing
+// row, or the journal, says why. A store that cannot be written never
+// stops monitoring: the notice line and the journal say so once, and
+// every later write tries again.
 
 #include <memory>
 #include <optional>
