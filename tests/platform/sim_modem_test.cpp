@@ -562,7 +562,8 @@ TEST_P(SimModemFamilies, AcceptWhatTheirManualsSayAndAnswerAsLate) {
   ASSERT_EQ(d.Say("ATE0", 0.2), "ATE0\r\r\nOK\r\n");
   std::vector<std::string> answers;
   for (const char* command : kFamilyCommands) {
-    const std::string said = d.Say(command);
+    // Voice mode takes its firmware's time to load.
+    const std::string said = d.Say(command, 1.0);
     answers.push_back(said == "\r\nOK\r\n" ? "OK" : said == "\r\nERROR\r\n" ? "ERROR" : said);
     d.Say("ATZE0", 2.0);  // each command on a fresh modem
   }
