@@ -612,8 +612,9 @@ void ModemLine::Execute(const std::string& raw) {
   }
   double delay = reset ? traits.reset : traits.answer;
   // Voice mode loads its firmware: no command is read until it is in.
+  double loading = 0;
   if (!error && voice_ && !was_voice && traits.voice_mode > delay) {
-    delay = traits.voice_mode;
+    delay = loading = traits.voice_mode;
     pending_ = Pending::kBusy;
     pending_due_ = now_ + delay;
   }
@@ -624,7 +625,7 @@ void ModemLine::Execute(const std::string& raw) {
   } else if (answer && voice_) {
     // A voice answer seizes the line and says so once it has settled.
     pending_ = Pending::kVoiceAnswer;
-    pending_due_ = now_ + traits.voice_answer;
+    pending_due_ = now_ + loading + traits.voice_answer;
   } else if (answer) {
     StartAnswer();
   } else if (hook != Pending::kNone) {
