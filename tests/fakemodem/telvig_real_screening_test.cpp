@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,11 +81,14 @@ class RealPathScreening : public ::testing::TestWithParam<ScreenCase> {
 
   // The log's lines, each without its date and time.
   std::vector<std::string> Logged() const {
-    static const std::regex when(" on [0-9]{2}-[0-9]{2}-[0-9]{4} at [0-9]{2}:[0-9]{2}");
+    // " on 07-04-1996 at 14:05"
+    constexpr std::size_t kWhen = 23;
     std::vector<std::string> lines;
     if (!std::filesystem::exists(Path("DEMO.LOG"))) return lines;
-    for (const std::string& line : test::TextLines(test::FileBytes(Path("DEMO.LOG")))) {
-      if (!line.empty()) lines.push_back(std::regex_replace(line, when, ""));
+    for (std::string line : test::TextLines(test::FileBytes(Path("DEMO.LOG")))) {
+      const std::size_t on = line.find(" on ");
+      if (on != std::string::npos && line.compare(on + 14, 4, " at ") == 0) line.erase(on, kWhen);
+      if (!line.empty()) lines.push_back(line);
     }
     return lines;
   }
