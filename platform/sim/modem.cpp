@@ -64,7 +64,8 @@ std::string Latin1(const std::string& utf8) {
 // `voice_answer` (the line settled); a data answer, once any character
 // aborts it, keeps the line for `give_up` while its carrier search winds
 // down. On Conexant the voice answer is the quick one; elsewhere the voice
-// firmware is slow to start and ATH1 then ATH0 cuts a caller off soonest.
+// firmware is slow to start, or missing (Multi-Tech: +FCLASS=8 is an
+// error), and ATH1 then ATH0 cuts a caller off soonest.
 struct Traits {
   bool reports_in_data_mode;
   bool sdr;        // -SDR=n: RING 1/2/3
@@ -74,7 +75,7 @@ struct Traits {
   double reset;    // the result of ATZ
   double ring;     // a plain RING after the burst starts (a distinctive one after the ring)
   double hook;          // H0 / H1: the relay switched, then OK
-  double voice_mode;    // +FCLASS=8: OK
+  double voice_mode;    // +FCLASS=8: OK (0: no voice mode, ERROR)
   double voice_answer;  // ATA in voice mode: off-hook, then VCON
   double give_up;       // a data answer aborted: on-hook, then NO CARRIER
 };
@@ -84,7 +85,7 @@ Traits TraitsOf(ModemFamily family) {
     case ModemFamily::kConexant: return {false, true, false, false, 0.03, 0.6, 0.12, 0.05, 0.1, 0.3, 3.0};
     case ModemFamily::kUsRobotics: return {false, false, true, true, 0.08, 1.2, 0.2, 0.1, 0.4, 1.5, 1.8};
     case ModemFamily::kLucent: return {true, false, false, false, 0.05, 0.8, 0.15, 0.05, 0.9, 0.8, 2.5};
-    case ModemFamily::kMultiTech: return {true, false, false, false, 0.1, 1.5, 0.1, 0.15, 0.5, 1.2, 2.2};
+    case ModemFamily::kMultiTech: return {true, false, false, false, 0.1, 1.5, 0.1, 0.15, 0, 0, 2.2};
     case ModemFamily::kIdeal: break;
   }
   // Everything at once: the relay with the command, its OK a moment later.
@@ -689,6 +690,7 @@ bool ModemLine::Extended(const std::string& line, std::size_t& pos) {
     return true;
   }
   if (name == "FCLASS") {
+    if (!values.empty() && values[0] == 8 && traits.voice_mode <= 0) return false;
     if (!values.empty()) voice_ = values[0] == 8;
     return true;
   }

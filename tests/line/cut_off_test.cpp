@@ -106,7 +106,8 @@ TEST(CutOff, TheWayChosenForAFamilyLetsTheCallerGoSoonest) {
       {"conexant", ChipsetFamily::kConexant, 1.1, 0.45, 4.0},
       {"usrobotics", ChipsetFamily::kUsRobotics, 1.2, 2.0, 2.8},
       {"lucent", ChipsetFamily::kDataModeReports, 1.1, 1.75, 3.5},
-      {"multitech", ChipsetFamily::kDataModeReports, 1.3, 1.85, 3.2},
+      // No voice mode: the refused AT+FCLASS=8, then the off-hook way.
+      {"multitech", ChipsetFamily::kDataModeReports, 1.3, 1.4, 3.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chipset);
@@ -132,6 +133,21 @@ TEST(CutOff, TheWayChosenForAFamilyLetsTheCallerGoSoonest) {
       }
     }
   }
+}
+
+// A modem without voice mode refuses AT+FCLASS=8: the caller is cut off
+// the off-hook way instead, and no voice command follows.
+TEST(CutOff, AVoiceAnswerRefusedGoesOffHookInstead) {
+  const Cut cut = CutWith("multitech", CutOffWay::kVoiceAnswer);
+  std::vector<std::string> sent;
+  std::size_t at = 0;
+  while ((at = cut.transcript.find(" COM1 > ", at)) != std::string::npos) {
+    const std::size_t end = cut.transcript.find('\n', at);
+    if (cut.transcript.compare(at - 12, 7, "14:00:1") == 0) sent.push_back(cut.transcript.substr(at + 8, end - at - 8));
+    at = end;
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"AT+FCLASS=8", "ATH1", "ATH0"})) << cut.transcript;
+  EXPECT_NE(cut.transcript.find("COM1 < ERROR"), std::string::npos);
 }
 
 // The voice answer leaves the modem in data mode again, where its ring

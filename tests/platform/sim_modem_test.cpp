@@ -593,7 +593,8 @@ INSTANTIATE_TEST_SUITE_P(
         // +VDR only in voice mode; S41; #CID and +VCID.
         FamilyCase{"UsRobotics", "usrobotics", {"ERROR", "OK", "ERROR", "OK", "OK", "OK"}, 0.08, 1.2},
         FamilyCase{"Lucent", "lucent", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.05, 0.8},
-        FamilyCase{"MultiTech", "multitech", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.1, 1.5}),
+        // No voice mode.
+        FamilyCase{"MultiTech", "multitech", {"OK", "ERROR", "ERROR", "ERROR", "OK", "ERROR"}, 0.1, 1.5}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 struct RingResultCase {
