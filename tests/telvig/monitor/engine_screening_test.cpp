@@ -146,19 +146,28 @@ TEST_F(ScreeningTest, ABlockedCallIsCutOffAndCountsAsNoCall) {
   EXPECT_THAT(events_.seen[2], HasSubstr("TELVIGIL_EVENT=call "));
 }
 
+// The packet after the first ring or before it: the name is the caller's
+// either way, and a packet first that is not blocked rings as usual.
 TEST_F(ScreeningTest, ANameIsUsedInTheEventsAndTheLog) {
-  WriteFile("callers.txt", "415* name Work\n");
-  TelvigState state = Screened();
-  state.line_settings.caller_id_in_log = true;
-  const Outcome out = Run(
-      "start 1996-07-04 14:05:00\n"
-      "at 14:05:10 ring LL 2 from 4155551234 \"SMITH JOHN\"\n"
-      "at 14:06:00 key ALT-Q\n",
-      state);
-  EXPECT_EQ(ReadFile("LINEX.LOG"), "Incoming Call LL 2 rings on 07-04-1996 at 14:05 from 4155551234 \"Work\"\r\n");
-  ASSERT_EQ(events_.seen.size(), 2u) << out.transcript;
-  EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_BURSTS=1 TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
-  EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+  for (const char* before : {"", " before"}) {
+    SCOPED_TRACE(before);
+    WriteFile("callers.txt", "415* name Work\n");
+    std::remove("LINEX.LOG");
+    events_.seen.clear();
+    TelvigState state = Screened();
+    state.line_settings.caller_id_in_log = true;
+    const Outcome out = Run(std::string("start 1996-07-04 14:05:00\n"
+                                        "at 14:05:10 ring LL 2 from 4155551234 \"SMITH JOHN\"") +
+                                before +
+                                "\n"
+                                "at 14:06:00 key ALT-Q\n",
+                            state);
+    EXPECT_EQ(ReadFile("LINEX.LOG"), "Incoming Call LL 2 rings on 07-04-1996 at 14:05 from 4155551234 \"Work\"\r\n");
+    EXPECT_EQ(LinesContaining(out.transcript, "LINE ANSWER").size(), 0u);
+    ASSERT_EQ(events_.seen.size(), 2u) << out.transcript;
+    EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_BURSTS=1 TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+    EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+  }
 }
 
 // In quiet hours: the allowed caller rings through, a blocked one gets
