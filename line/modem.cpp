@@ -345,6 +345,49 @@ std::optional<ModemAnswer> FinalResult(std::string line) {
 // The modem's text is read for rings or caller ID, not only for answers.
 bool ReadsReports(const Modem& modem) { return modem.ring_source != RingSource::kLine || modem.read_caller_id; }
 
+// The final result of a command that goes on or off the line.
+enum class HookAnswer { kOk, kError, kConnected, kGone };
+std::optional<HookAnswer> HookResult(std::string line) {
+  if (const std::optional<ModemAnswer> answer = FinalResult(line)) {
+    return *answer == ModemAnswer::kOk ? HookAnswer::kOk : HookAnswer::kError;
+  }
+  while (line.size() >= 2 && line[0] == '\x10') line.erase(0, 2);
+  line = Trimmed(line);
+  if (line == "VCON" || line == "1" || line.rfind("CONNECT", 0) == 0) return HookAnswer::kConnected;
+  if (line == "NO CARRIER" || line == "3") return HookAnswer::kGone;
+  return std::nullopt;
+}
+
+// Sends the command at once (a caller waits on it) and reads until its
+// final result; nullopt when the window passed first. Text that came
+// before it is no answer to it: it goes to the reports first.
+std::optional<HookAnswer> CommandResult(Machine& m, Modem& modem, const std::string& command, double window) {
+  DiscardModemInput(m, modem);
+  SendCommand(m, modem, command);
+  const double deadline = m.clock.Now() + window;
+  std::string partial;
+  for (;;) {
+    const std::string text = ReadText(m, modem);
+    if (!text.empty() && ReadsReports(modem)) FeedModemText(modem.reports, text, m.clock.Now());
+    for (char c : text) {
+      if (c != '\r' && c != '\n') {
+        if (partial.size() < 256) partial += c;
+        continue;
+      }
+      if (const std::optional<HookAnswer> answer = HookResult(partial)) return answer;
+      partial.clear();
+    }
+    if (m.clock.Now() >= deadline) return std::nullopt;
+    WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, deadline); });
+  }
+}
+
+bool InitHasVoiceMode(const Modem& modem) {
+  std::string init;
+  for (char c : modem.init_tail) init += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return init.find("FCLASS=8") != std::string::npos;
+}
+
 bool Accepted(Machine& m, Modem& modem, const std::string& command) {
   return AskModem(m, modem, command) == ModemAnswer::kOk;
 }
@@ -573,6 +616,16 @@ void ReadModemReports(Machine& m, Modem& modem) {
   if (!waiting.empty()) FeedModemText(modem.reports, waiting, m.clock.Now());
 }
 
+void ReadUntilQuiet(Machine& m, Modem& modem, double quiet, double most) {
+  const double end = m.clock.Now() + most;
+  for (;;) {
+    ReadModemReports(m, modem);
+    const double now = m.clock.Now();
+    if (now >= end) return;
+    if (!WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, std::min(end, now + quiet)); })) return;
+  }
+}
+
 std::string CollectModemText(Machine& m, Modem& modem, const std::string& wanted,
                              double deadline) {
   // The stream has no blocking read: look again every 10 ms.
@@ -634,6 +687,65 @@ std::string PortLabel(Machine& m, const Modem& modem) {
 
 std::string NoModemText(Machine& m, const Modem& modem) { return PortLabel(m, modem) + ": no modem answered"; }
 
+std::string ChipsetFamilyName(ChipsetFamily family) {
+  switch (family) {
+    case ChipsetFamily::kConexant: return "Conexant / Rockwell";
+    case ChipsetFamily::kUsRobotics: return "USRobotics / 3Com / TI";
+    case ChipsetFamily::kDataModeReports: return "Lucent / Agere or Multi-Tech";
+    case ChipsetFamily::kUnknown: break;
+  }
+  return "";
+}
+
+CutOffWay CutOffWayFor(ChipsetFamily family) {
+  return family == ChipsetFamily::kConexant ? CutOffWay::kVoiceAnswer : CutOffWay::kOffHook;
+}
+
+std::string CutOffWayText(CutOffWay way) {
+  switch (way) {
+    case CutOffWay::kVoiceAnswer: return "a voice answer (AT+FCLASS=8, ATA, ATH)";
+    case CutOffWay::kDataAnswer: return "a data answer (ATA, ATH a second later)";
+    case CutOffWay::kOffHook: break;
+  }
+  return "going off-hook (ATH1, ATH0 a second later)";
+}
+
+std::string CutOffText(Machine& m, const Modem& modem) {
+  const std::string family = ChipsetFamilyName(modem.family);
+  return PortLabel(m, modem) + ": a blocked caller is cut off by " + CutOffWayText(CutOffWayFor(modem.family)) +
+         (family.empty() ? " (the modem's family is not known: the way every Hayes modem has)"
+                         : " (the quickest on a " + family + " chipset, as its answers tell)");
+}
+
+double CutOffCall(Machine& m, Modem& modem, CutOffWay way) {
+  // A hook command, a voice answer; a data answer winds down for seconds.
+  constexpr double kHookWindow = 2.0;
+  constexpr double kAnswerWindow = 5.0;
+  // Off-hook held this long is an answer to the exchange, not a flash.
+  constexpr double kHold = 1.0;
+  if (way == CutOffWay::kVoiceAnswer) {
+    if (CommandResult(m, modem, "AT+FCLASS=8", kHookWindow) == HookAnswer::kOk) {
+      CommandResult(m, modem, "ATA", kAnswerWindow);
+      CommandResult(m, modem, "ATH", kHookWindow);
+      const double gone = m.clock.Now();
+      // Back to the mode the ring source and caller ID were set up in.
+      if (!InitHasVoiceMode(modem)) CommandResult(m, modem, "AT+FCLASS=0", kHookWindow);
+      return gone;
+    }
+  } else if (way == CutOffWay::kDataAnswer) {
+    // No result until the answer ends: the caller is held, then let go.
+    DiscardModemInput(m, modem);
+    SendCommand(m, modem, "ATA");
+    m.clock.Sleep(kHold);
+    CommandResult(m, modem, "ATH", kAnswerWindow);
+    return m.clock.Now();
+  }
+  CommandResult(m, modem, "ATH1", kHookWindow);
+  m.clock.Sleep(kHold);
+  CommandResult(m, modem, "ATH0", kHookWindow);
+  return m.clock.Now();
+}
+
 std::string InitTail(const std::string& init_string) {
   if (init_string.size() >= 2 && std::toupper(static_cast<unsigned char>(init_string[0])) == 'A' &&
       std::toupper(static_cast<unsigned char>(init_string[1])) == 'T') {
@@ -671,6 +783,10 @@ std::string SwitchCallerIdOn(Machine& m, Modem& modem, const std::string& init_s
   for (const char* command : kCallerIdCommands) {
     if (Accepted(m, modem, command)) {
       modem.caller_id_command = command;
+      // #CID where +VCID was refused: an older USRobotics.
+      if (modem.family == ChipsetFamily::kUnknown && std::string(command) == "AT#CID=1") {
+        modem.family = ChipsetFamily::kUsRobotics;
+      }
       return port + ": caller ID on (the modem accepted " + command + ")";
     }
   }
@@ -684,6 +800,7 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
   modem.ring_source = RingSource::kLine;
   modem.distinctive_command.clear();
   modem.no_modem = false;
+  modem.family = ChipsetFamily::kUnknown;
   const ModemLines lines = WithPort(m, modem, [&] { return m.ports.Status(modem.port); });
   RingSource source = RingSource::kLine;
   std::string why;
@@ -705,10 +822,18 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
       for (const char* command : kDistinctiveCommands) {
         if (Accepted(m, modem, command)) {
           modem.distinctive_command = command;
+          modem.family = command[2] == '-' ? ChipsetFamily::kConexant : ChipsetFamily::kUsRobotics;
           return true;
         }
       }
       return false;
+    };
+    // Cadence reports in data mode; in the voice mode an init string set,
+    // every voice chipset has them.
+    const auto reports = [&] {
+      if (!Accepted(m, modem, kCadenceReportCommand)) return false;
+      if (!InitHasVoiceMode(modem)) modem.family = ChipsetFamily::kDataModeReports;
+      return true;
     };
     if (modem.no_modem) {
       if (forced) source = setting == RingSourceSetting::kReports ? RingSource::kReports
@@ -717,7 +842,7 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
       why += forced ? ", but no modem answered" : "; no modem answered, so the ring line is all there is";
     } else if (setting == RingSourceSetting::kReports) {
       source = RingSource::kReports;
-      why += Accepted(m, modem, kCadenceReportCommand)
+      why += reports()
                  ? std::string("; the modem accepted ") + kCadenceReportCommand
                  : std::string(", but the modem did not accept ") + kCadenceReportCommand + ": no ring can be seen";
     } else if (setting == RingSourceSetting::kDistinctive) {
@@ -727,7 +852,7 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
     } else if (setting == RingSourceSetting::kRings) {
       source = RingSource::kRings;
       why += "; every call reads as LL";
-    } else if (Accepted(m, modem, kCadenceReportCommand)) {
+    } else if (reports()) {
       source = RingSource::kReports;
       why += std::string("; the modem accepted ") + kCadenceReportCommand;
     } else if (distinctive()) {

@@ -136,6 +136,31 @@ void FeedModemText(ModemReports& reports, const std::string& text, double time);
 // The caller ID that came at or after `since`, taken (it is cleared).
 CallerId TakeCallerId(ModemReports& reports, double since);
 
+// What the modem's answers to the ring-source and caller-ID commands tell
+// of its chipset: AT-SDR=7 is Conexant / Rockwell, ATS41=1 (or AT#CID=1
+// where AT+VCID=1 was refused) USRobotics / 3Com / TI, AT+VDR=1,0 in data
+// mode Lucent / Agere or Multi-Tech. kUnknown when nothing was asked (a
+// ring line that can be trusted) or nothing told.
+enum class ChipsetFamily { kUnknown, kConexant, kUsRobotics, kDataModeReports };
+// "Conexant / Rockwell", ...; "" for kUnknown.
+std::string ChipsetFamilyName(ChipsetFamily family);
+
+// How a caller is cut off (answered, then the line dropped):
+// - kOffHook: ATH1, and ATH0 once the line has been held a second (so that
+//   the exchange takes it for an answer, not a flash);
+// - kVoiceAnswer: AT+FCLASS=8, ATA (VCON: the line seized and settled),
+//   ATH, then AT+FCLASS=0 back to data mode once the caller is gone;
+// - kDataAnswer: ATA, ATH after the same second; the data answer gives up
+//   its carrier search only slowly.
+enum class CutOffWay { kOffHook, kVoiceAnswer, kDataAnswer };
+// The way that cuts a caller off soonest on the family: the voice answer
+// on Conexant / Rockwell, whose voice firmware starts at once; ATH1 then
+// ATH0 on the others, and on a modem that did not tell (every Hayes modem
+// has H1 and H0).
+CutOffWay CutOffWayFor(ChipsetFamily family);
+// "ATH1, ATH0 a second later", ...
+std::string CutOffWayText(CutOffWay way);
+
 struct Modem {
   int port = 1;          // COMPORT
   int type_of_dial = 1;  // TYPE OF DIAL: 1 tone, 2 pulse
@@ -168,6 +193,8 @@ struct Modem {
   std::string caller_id_command;
   // Nothing answered on the port as monitoring started.
   bool no_modem = false;
+  // Told by ChooseRingSource and SwitchCallerIdOn from the answers they had.
+  ChipsetFamily family = ChipsetFamily::kUnknown;
   ModemReports reports;
   // Called with true before each reopen attempt of a port that failed
   // mid-run, and with false once it answers again.
@@ -255,8 +282,21 @@ std::string ChooseRingSource(Machine& m, Modem& modem, RingSourceSetting setting
 std::string SwitchCallerIdOn(Machine& m, Modem& modem, const std::string& init_string);
 // "COM1 (/dev/ttyS0): no modem answered".
 std::string NoModemText(Machine& m, const Modem& modem);
+// Answers the call and drops the line the given way, each command sent
+// once the one before has given its final result (result codes must be on,
+// as they are while caller ID is read; a command that says nothing is
+// given up on after its window). A voice answer the modem refuses is made
+// the off-hook way instead. Returns when the on-hook command's result came:
+// the caller has lost the line.
+double CutOffCall(Machine& m, Modem& modem, CutOffWay way);
+// "COM1 (/dev/ttyACM0): a blocked caller is cut off by ... (...)", for the
+// start of a run with screening.
+std::string CutOffText(Machine& m, const Modem& modem);
 // Reads the modem's waiting text into modem.reports (never blocks).
 void ReadModemReports(Machine& m, Modem& modem);
+// Reads it until the port has been quiet for `quiet` seconds, at most
+// `most` seconds: the rest of a caller-ID packet whose first line is in.
+void ReadUntilQuiet(Machine& m, Modem& modem, double quiet, double most);
 
 // Ringing as the ring source shows it. With reports, a reported burst
 // start is taken here (each is seen once); its end only by a wait.

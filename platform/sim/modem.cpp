@@ -57,6 +57,15 @@ std::string Latin1(const std::string& utf8) {
 // What a chipset family accepts and how soon it answers, after the
 // manuals: Conexant / Rockwell and USRobotics take cadence reports only in
 // voice mode; distinctive rings are -SDR on Conexant, S41 on USRobotics.
+//
+// How soon each goes on and off the line is the model's: the relay of H0 /
+// H1 switches after `hook` and OK follows; +FCLASS=8 loads the voice
+// firmware for `voice_mode`; a voice ATA seizes the line and says VCON after
+// `voice_answer` (the line settled); a data answer, once any character
+// aborts it, keeps the line for `give_up` while its carrier search winds
+// down. On Conexant the voice answer is the quick one; elsewhere the voice
+// firmware is slow to start, or missing (Multi-Tech: +FCLASS=8 is an
+// error), and ATH1 then ATH0 cuts a caller off soonest.
 struct Traits {
   bool reports_in_data_mode;
   bool sdr;        // -SDR=n: RING 1/2/3
@@ -65,17 +74,22 @@ struct Traits {
   double answer;   // a result after its command
   double reset;    // the result of ATZ
   double ring;     // a plain RING after the burst starts (a distinctive one after the ring)
+  double hook;          // H0 / H1: the relay switched, then OK
+  double voice_mode;    // +FCLASS=8: OK (0: no voice mode, ERROR)
+  double voice_answer;  // ATA in voice mode: off-hook, then VCON
+  double give_up;       // a data answer aborted: on-hook, then NO CARRIER
 };
 
 Traits TraitsOf(ModemFamily family) {
   switch (family) {
-    case ModemFamily::kConexant: return {false, true, false, false, 0.03, 0.6, 0.12};
-    case ModemFamily::kUsRobotics: return {false, false, true, true, 0.08, 1.2, 0.2};
-    case ModemFamily::kLucent: return {true, false, false, false, 0.05, 0.8, 0.15};
-    case ModemFamily::kMultiTech: return {true, false, false, false, 0.1, 1.5, 0.1};
+    case ModemFamily::kConexant: return {false, true, false, false, 0.03, 0.6, 0.12, 0.05, 0.1, 0.3, 3.0};
+    case ModemFamily::kUsRobotics: return {false, false, true, true, 0.08, 1.2, 0.2, 0.1, 0.4, 1.5, 1.8};
+    case ModemFamily::kLucent: return {true, false, false, false, 0.05, 0.8, 0.15, 0.05, 0.9, 0.8, 2.5};
+    case ModemFamily::kMultiTech: return {true, false, false, false, 0.1, 1.5, 0.1, 0.15, 0, 0, 2.2};
     case ModemFamily::kIdeal: break;
   }
-  return {true, false, false, true, kResultDelay, kResultDelay, 0};
+  // Everything at once: the relay with the command, its OK a moment later.
+  return {true, false, false, true, kResultDelay, kResultDelay, 0, 0, kResultDelay, kResultDelay, 0};
 }
 
 }  // namespace
@@ -126,7 +140,7 @@ double ModemLine::NextBurstEdge() const {
 
 void ModemLine::AdvanceTo(double t) {
   advancing_ = true;
-  enum What { kNothing, kEvent, kBurst, kBurstEnd, kCallerId, kCallEnd, kTimer, kOutput };
+  enum What { kNothing, kEvent, kBurst, kBurstEnd, kCallerId, kCallEnd, kTimer, kPending, kOutput };
   while (true) {
     double next = kNever;
     What what = kNothing;
@@ -142,6 +156,7 @@ void ModemLine::AdvanceTo(double t) {
     consider(caller_id_due_, kCallerId);
     if (call_active_) consider(call_end_, kCallEnd);
     if (phase_ != Phase::kCommand) consider(timer_, kTimer);
+    if (pending_ != Pending::kNone) consider(pending_due_, kPending);
     if (logged_ < output_.size()) consider(output_[logged_].time, kOutput);
     if (what == kNothing || next > t) break;
     now_ = std::max(now_, next);
@@ -153,6 +168,7 @@ void ModemLine::AdvanceTo(double t) {
       case kCallerId: CallerIdDue(); break;
       case kCallEnd: call_active_ = false; break;
       case kTimer: PhaseTimer(); break;
+      case kPending: PendingDone(); break;
       case kOutput: {
         const Output& out = output_[logged_++];
         if (out.logged_as_text) {
@@ -365,6 +381,7 @@ void ModemLine::PhaseTimer() {
     case Phase::kDialling: DialDone(); break;
     case Phase::kWaitCarrier:
     case Phase::kAnswering:
+    case Phase::kGivingUp:
       Result("NO CARRIER", 3, 0);
       Hangup();
       break;
@@ -413,12 +430,29 @@ void ModemLine::Write(const std::string& bytes) {
 void ModemLine::Receive(char c) {
   if (const std::string sent = sent_.Add(c, port_); !sent.empty()) Log(sent);
   if (now_ < silent_until_) return;
+  // A modem at work on a command reads the next one when it is done.
+  if (pending_ != Pending::kNone) {
+    held_ += c;
+    return;
+  }
+  Take(c);
+}
+
+void ModemLine::Take(char c) {
   // Any character ends a dial or an answer and is used up doing so, as on a
   // Hayes modem: the rest of a command line sent to abort lacks its "AT"
-  // and is ignored.
+  // and is ignored. A data answer winds its carrier search down first,
+  // keeping the line meanwhile.
   if (phase_ != Phase::kCommand) {
-    Abort();
     command_.clear();
+    if (phase_ == Phase::kGivingUp) return;
+    const double give_up = TraitsOf(chipset_.family).give_up;
+    if (phase_ == Phase::kAnswering && give_up > 0) {
+      phase_ = Phase::kGivingUp;
+      timer_ = now_ + give_up;
+      return;
+    }
+    Abort();
     return;
   }
   if (c == '\n') return;
@@ -432,6 +466,32 @@ void ModemLine::Receive(char c) {
   } else if (command_.size() < 255) {
     command_ += c;
   }
+}
+
+void ModemLine::PendingDone() {
+  const Pending done = pending_;
+  pending_ = Pending::kNone;
+  pending_due_ = kNever;
+  switch (done) {
+    case Pending::kOffHook:
+      GoOffHook();
+      Result("OK", 0, 0);
+      break;
+    case Pending::kOnHook:
+      Hangup();
+      Result("OK", 0, 0);
+      break;
+    case Pending::kVoiceAnswer:
+      GoOffHook();
+      Result("VCON", 1, 0);
+      break;
+    case Pending::kBusy:
+    case Pending::kNone: break;
+  }
+  // What came meanwhile, in order, until a command is at work again.
+  std::size_t i = 0;
+  while (i < held_.size() && pending_ == Pending::kNone) Take(held_[i++]);
+  held_.erase(0, i);
 }
 
 void ModemLine::Abort() {
@@ -463,6 +523,8 @@ void ModemLine::Execute(const std::string& raw) {
   bool error = false;
   bool answer = false;
   bool dial = false;
+  Pending hook = Pending::kNone;
+  const bool was_voice = voice_;
   std::string dial_text;
   std::string query;
   std::size_t pos = 2;
@@ -487,8 +549,13 @@ void ModemLine::Execute(const std::string& raw) {
         break;
       }
       case 'H':
-        if (number(pos, 0) == 0) Hangup();
-        else GoOffHook();
+        // The relay takes its time on most chipsets: done when it has switched.
+        hook = number(pos, 0) == 0 ? Pending::kOnHook : Pending::kOffHook;
+        if (traits.hook <= 0) {
+          if (hook == Pending::kOnHook) Hangup();
+          else GoOffHook();
+          hook = Pending::kNone;
+        }
         break;
       case 'S': {
         const int reg = number(pos, -1);
@@ -544,13 +611,28 @@ void ModemLine::Execute(const std::string& raw) {
       default: error = true; break;
     }
   }
-  const double delay = reset ? traits.reset : traits.answer;
+  double delay = reset ? traits.reset : traits.answer;
+  // Voice mode loads its firmware: no command is read until it is in.
+  double loading = 0;
+  if (!error && voice_ && !was_voice && traits.voice_mode > delay) {
+    delay = loading = traits.voice_mode;
+    pending_ = Pending::kBusy;
+    pending_due_ = now_ + delay;
+  }
   if (error) {
     Result("ERROR", 4, delay);
   } else if (dial) {
     StartDial(dial_text);
+  } else if (answer && voice_) {
+    // A voice answer seizes the line and says so once it has settled.
+    pending_ = Pending::kVoiceAnswer;
+    pending_due_ = now_ + loading + traits.voice_answer;
   } else if (answer) {
     StartAnswer();
+  } else if (hook != Pending::kNone) {
+    if (!query.empty() && !quiet_) Send(query, true, traits.hook);
+    pending_ = hook;
+    pending_due_ = now_ + traits.hook;
   } else {
     if (!query.empty() && !quiet_) Send(query, true, delay);
     Result("OK", 0, delay);
@@ -608,6 +690,7 @@ bool ModemLine::Extended(const std::string& line, std::size_t& pos) {
     return true;
   }
   if (name == "FCLASS") {
+    if (!values.empty() && values[0] == 8 && traits.voice_mode <= 0) return false;
     if (!values.empty()) voice_ = values[0] == 8;
     return true;
   }
@@ -780,6 +863,7 @@ double ModemLine::NextChange() {
   if (ended_ < announced_ && ended_ < bursts_.size()) next = std::min(next, bursts_[ended_].second);
   next = std::min(next, caller_id_due_);
   if (phase_ != Phase::kCommand) next = std::min(next, timer_);
+  if (pending_ != Pending::kNone) next = std::min(next, pending_due_);
   if (logged_ < output_.size()) next = std::min(next, output_[logged_].time);
   return next;
 }
@@ -788,7 +872,7 @@ bool ModemLine::Idle() {
   Sync();
   return next_event_ >= events_.size() && !call_active_ && burst_ >= bursts_.size() &&
          ended_ >= std::min(announced_, bursts_.size()) && caller_id_due_ >= kNever &&
-         phase_ == Phase::kCommand && logged_ >= output_.size();
+         phase_ == Phase::kCommand && pending_ == Pending::kNone && logged_ >= output_.size();
 }
 
 }  // namespace tv::sim

@@ -37,7 +37,12 @@ class ModemLine : public SimLine {
 
   // The device was away (unplugged) and is back: a modem that lost its
   // power has its factory settings again.
-  void PowerCycle() { ResetSettings(); }
+  void PowerCycle() {
+    pending_ = Pending::kNone;
+    pending_due_ = kNever;
+    held_.clear();
+    ResetSettings();
+  }
 
   void Write(const std::string& bytes) override;
   std::string ReadWaiting() override;
@@ -64,7 +69,10 @@ class ModemLine : public SimLine {
   void SilentUntil(double time) { silent_until_ = time; }
 
  private:
-  enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering };
+  enum class Phase { kCommand, kDialling, kWaitCarrier, kBusyTone, kNoDialTone, kAnswering, kGivingUp };
+  // A command still at work (a relay switching, the voice firmware
+  // loading): what it does when done. Characters that come meanwhile wait.
+  enum class Pending { kNone, kOffHook, kOnHook, kVoiceAnswer, kBusy };
   enum class Forward { kNone, kOn, kOff };
   struct Output {
     double time;
@@ -88,6 +96,8 @@ class ModemLine : public SimLine {
   void PhaseTimer();
   void DialDone();
   void Receive(char c);
+  void Take(char c);
+  void PendingDone();
   void Execute(const std::string& line);
   void StartDial(const std::string& dial);
   void StartAnswer();
@@ -156,6 +166,9 @@ class ModemLine : public SimLine {
   double last_output_ = 0;
   bool advancing_ = false;
   double silent_until_ = 0;
+  Pending pending_ = Pending::kNone;
+  double pending_due_ = kNever;
+  std::string held_;  // received while a command was at work
 };
 
 }  // namespace tv::sim

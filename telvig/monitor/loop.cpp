@@ -134,18 +134,15 @@ void BlockedCall(Run& run, const CallMeasurement& call) {
   }
 }
 
-// Off-hook seizes the line at once, where a data answer would first search
-// for a carrier; on-hook a second later drops the caller. In quiet hours
-// the caller gets answer-beep-hangup's tone instead.
+// The blocked caller is answered and dropped the way the modem's family
+// does it soonest. In quiet hours the caller gets answer-beep-hangup's
+// tone instead.
 void CutOff(Run& run) {
   if (run.live.answer_beep_hangup_active) {
     AnswerToneHangUp(run);
     return;
   }
-  Machine& m = run.machine;
-  SendCommand(m, run.modem, "ATH1");
-  m.clock.Sleep(1.0);
-  SendCommand(m, run.modem, "ATH0");
+  CutOffCall(run.machine, run.modem, CutOffWayFor(run.modem.family));
 }
 
 // The caller's rule, the file read again when it changed. A name of the
@@ -231,6 +228,26 @@ void Ringing(Run& run) {
   }
 }
 
+// A packet before the first ring (the UK, the DTMF countries) of a caller
+// to block: the call is cut off before the telephone rings at all. It has
+// rung no burst to tell its pattern by: the line names the fallback's. A
+// call that rings after all is measured and screened as any other.
+void ScreenBeforeRing(Run& run) {
+  if (run.screening.file_name.empty()) return;
+  const line::ModemReports& reports = run.modem.reports;
+  if (!reports.caller.known() || reports.caller.time <= run.live.screened_packet) return;
+  // The rest of the packet (a name after the number) comes with it.
+  ReadUntilQuiet(run.machine, run.modem, 0.15, 1.0);
+  if (!reports.caller.known()) return;  // spoilt by what followed
+  run.live.screened_packet = reports.caller.time;
+  CallMeasurement call;
+  call.caller = reports.caller;
+  call.pattern = run.config.fallback == 2 ? 2 : 1;
+  if (Screen(run, call) != ScreenAction::kBlock) return;
+  CutOff(run);
+  BlockedCall(run, call);
+}
+
 void Input(Run& run, bool key_waiting) {
   LiveState& live = run.live;
   Machine& m = run.machine;
@@ -270,7 +287,11 @@ void LoopTurn(Run& run) {
   LiveState& live = run.live;
   Machine& m = run.machine;
   if (m.events.StopRequested()) throw LeaveMonitoring{true};
-  if (RingLineActive(m, run.modem)) Ringing(run);
+  if (RingLineActive(m, run.modem)) {
+    Ringing(run);
+  } else {
+    ScreenBeforeRing(run);
+  }
   // Motion and the other buttons are taken every turn, so that they do not
   // keep waking the wait below.
   if (m.mouse.TakeMotion()) ShowPointer(run);
@@ -369,6 +390,7 @@ void StartScreening(Run& run) {
   } else {
     run.screening.file_name = file;
     RefreshScreening(run.machine.files, run.screening, told);
+    told.push_back(CutOffText(run.machine, run.modem));
   }
   for (const std::string& text : told) {
     if (run.machine.background != nullptr) run.machine.background->Notice(text);

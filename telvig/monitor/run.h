@@ -80,6 +80,8 @@ struct LiveState {
   bool blanked = false;
 
   bool panel_shown[8] = {};  // by Panel number
+  // When the caller-ID packet screened last before a ring came.
+  double screened_packet = -1;
 };
 
 struct Run {

@@ -562,7 +562,8 @@ TEST_P(SimModemFamilies, AcceptWhatTheirManualsSayAndAnswerAsLate) {
   ASSERT_EQ(d.Say("ATE0", 0.2), "ATE0\r\r\nOK\r\n");
   std::vector<std::string> answers;
   for (const char* command : kFamilyCommands) {
-    const std::string said = d.Say(command);
+    // Voice mode takes its firmware's time to load.
+    const std::string said = d.Say(command, 1.0);
     answers.push_back(said == "\r\nOK\r\n" ? "OK" : said == "\r\nERROR\r\n" ? "ERROR" : said);
     d.Say("ATZE0", 2.0);  // each command on a fresh modem
   }
@@ -592,7 +593,8 @@ INSTANTIATE_TEST_SUITE_P(
         // +VDR only in voice mode; S41; #CID and +VCID.
         FamilyCase{"UsRobotics", "usrobotics", {"ERROR", "OK", "ERROR", "OK", "OK", "OK"}, 0.08, 1.2},
         FamilyCase{"Lucent", "lucent", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.05, 0.8},
-        FamilyCase{"MultiTech", "multitech", {"OK", "OK", "ERROR", "ERROR", "OK", "ERROR"}, 0.1, 1.5}),
+        // No voice mode.
+        FamilyCase{"MultiTech", "multitech", {"OK", "ERROR", "ERROR", "ERROR", "OK", "ERROR"}, 0.1, 1.5}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 struct RingResultCase {
@@ -636,6 +638,47 @@ INSTANTIATE_TEST_SUITE_P(
         RingResultCase{"UsRoboticsVoiceReports", "chipset usrobotics\nat 14:00:10 ring LL 1\n",
                        "AT+FCLASS=8+VDR=1,0", {"14:00:12.000 DRON=20"}}),
     [](const ::testing::TestParamInfo<RingResultCase>& info) { return std::string(info.param.name); });
+
+// Going on and off the line takes a family its time: the relay, the voice
+// firmware, a voice answer, a data answer winding down. A command sent
+// meanwhile is read once the one before is done, so its answer follows.
+TEST(SimModemFamilies, GoingOnAndOffTheLineTakesTheirTime) {
+  struct Case {
+    const char* chipset;
+    const char* commands;             // written at 14:00:12.5, in the first ring's pause
+    std::vector<std::string> events;  // results and line events, stamped
+  };
+  const Case cases[] = {
+      {"usrobotics", "ATH1\rAT\r",
+       {"14:00:12.600 LINE ANSWER", "14:00:12.600 OK", "14:00:12.680 OK"}},
+      {"multitech", "ATH0\r", {"14:00:12.650 OK"}},
+      {"conexant", "AT+FCLASS=8\rATA\r",
+       {"14:00:12.600 OK", "14:00:12.900 LINE ANSWER", "14:00:12.900 VCON"}},
+      // The firmware first, then the answer.
+      {"lucent", "AT+FCLASS=8;A\r", {"14:00:14.200 LINE ANSWER", "14:00:14.200 VCON"}},
+      // The abort of a data answer ends it only as its carrier search winds down.
+      {"conexant", "ATA\rX", {"14:00:12.500 LINE ANSWER", "14:00:15.500 LINE HANGUP", "14:00:15.500 NO CARRIER"}},
+      {"ideal", "ATA\rX", {"14:00:12.500 LINE ANSWER", "14:00:12.500 NO CARRIER", "14:00:12.500 LINE HANGUP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chipset) + " " + c.commands);
+    ModemDialogue d(std::string("chipset ") + c.chipset + "\nat 14:00:10 ring LL 4\n");
+    d.Say("ATE0");
+    d.Listen(12.3);
+    d.m().ports.Write(1, c.commands);
+    d.Listen(3.4);  // before the second ring's RING, on a line hung up again
+    std::vector<std::string> events;
+    for (const std::string& line : test::TextLines(d.transcript())) {
+      if (line < "14:00:12.5") continue;
+      for (const char* what : {" COM1 < ", " LINE ANSWER", " LINE HANGUP"}) {
+        const std::size_t at = line.find(what);
+        if (at == std::string::npos) continue;
+        events.push_back(line.substr(0, 12) + " " + line.substr(at + (what[1] == 'C' ? 8 : 1)));
+      }
+    }
+    EXPECT_EQ(events, c.events) << d.transcript();
+  }
+}
 
 TEST(SimModemFamilies, BehindCdcAcmTheRingLineNeverShows) {
   ModemDialogue usb("chipset conexant usb\nat 14:00:10 ring LL 2\n");

@@ -131,11 +131,12 @@ TEST_F(ScreeningTest, ABlockedCallIsCutOffAndCountsAsNoCall) {
   EXPECT_EQ(ReadFile("LINEX.LOG"),
             "Blocked Call LL on 07-04-1996 at 14:05 from 5551212\r\n"
             "Incoming Call LL 2 rings on 07-04-1996 at 14:06\r\n");
-  // Cut off when the packet came, in the pause after the first ring.
+  // Cut off when the packet came, in the pause after the first ring: on-hook
+  // a second after the off-hook's OK.
   EXPECT_THAT(StampedStartingWith(Commands(out.transcript), "ATH"),
-              ElementsAre("14:05:13.350 ATH1", "14:05:14.350 ATH0"));
+              ElementsAre("14:05:13.350 ATH1", "14:05:14.400 ATH0"));
   EXPECT_THAT(LinesContaining(out.transcript, "LINE "),
-              ElementsAre("14:05:10.000 LINE RING LL 4", "14:05:13.350 LINE ANSWER", "14:05:14.350 LINE HANGUP",
+              ElementsAre("14:05:10.000 LINE RING LL 4", "14:05:13.350 LINE ANSWER", "14:05:14.400 LINE HANGUP",
                           "14:06:00.000 LINE RING LL 2"));
   // No ring event for it; its call event says it was blocked.
   ASSERT_EQ(events_.seen.size(), 3u);
@@ -145,19 +146,28 @@ TEST_F(ScreeningTest, ABlockedCallIsCutOffAndCountsAsNoCall) {
   EXPECT_THAT(events_.seen[2], HasSubstr("TELVIGIL_EVENT=call "));
 }
 
+// The packet after the first ring or before it: the name is the caller's
+// either way, and a packet first that is not blocked rings as usual.
 TEST_F(ScreeningTest, ANameIsUsedInTheEventsAndTheLog) {
-  WriteFile("callers.txt", "415* name Work\n");
-  TelvigState state = Screened();
-  state.line_settings.caller_id_in_log = true;
-  const Outcome out = Run(
-      "start 1996-07-04 14:05:00\n"
-      "at 14:05:10 ring LL 2 from 4155551234 \"SMITH JOHN\"\n"
-      "at 14:06:00 key ALT-Q\n",
-      state);
-  EXPECT_EQ(ReadFile("LINEX.LOG"), "Incoming Call LL 2 rings on 07-04-1996 at 14:05 from 4155551234 \"Work\"\r\n");
-  ASSERT_EQ(events_.seen.size(), 2u) << out.transcript;
-  EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_BURSTS=1 TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
-  EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+  for (const char* before : {"", " before"}) {
+    SCOPED_TRACE(before);
+    WriteFile("callers.txt", "415* name Work\n");
+    std::remove("LINEX.LOG");
+    events_.seen.clear();
+    TelvigState state = Screened();
+    state.line_settings.caller_id_in_log = true;
+    const Outcome out = Run(std::string("start 1996-07-04 14:05:00\n"
+                                        "at 14:05:10 ring LL 2 from 4155551234 \"SMITH JOHN\"") +
+                                before +
+                                "\n"
+                                "at 14:06:00 key ALT-Q\n",
+                            state);
+    EXPECT_EQ(ReadFile("LINEX.LOG"), "Incoming Call LL 2 rings on 07-04-1996 at 14:05 from 4155551234 \"Work\"\r\n");
+    EXPECT_EQ(LinesContaining(out.transcript, "LINE ANSWER").size(), 0u);
+    ASSERT_EQ(events_.seen.size(), 2u) << out.transcript;
+    EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_BURSTS=1 TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+    EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_NUMBER=4155551234 TELVIGIL_NAME=Work "));
+  }
 }
 
 // In quiet hours: the allowed caller rings through, a blocked one gets
@@ -222,7 +232,7 @@ TEST_F(ScreeningTest, APacketAfterTheSecondBurstStillScreens) {
             "Blocked Call SS on 07-04-1996 at 14:05 from private\r\n"
             "Incoming Call SS 4 rings on 07-04-1996 at 14:06\r\n");
   EXPECT_THAT(LinesContaining(out.transcript, "LINE "),
-              ElementsAre("14:05:10.000 LINE RING SS 3", "14:05:13.350 LINE ANSWER", "14:05:14.350 LINE HANGUP",
+              ElementsAre("14:05:10.000 LINE RING SS 3", "14:05:13.350 LINE ANSWER", "14:05:14.400 LINE HANGUP",
                           "14:06:00.000 LINE RING SS 2"));
   ASSERT_EQ(events_.seen.size(), 4u);
   EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_PATTERN=SS TELVIGIL_BURSTS=2 TELVIGIL_TIME"));
@@ -230,48 +240,99 @@ TEST_F(ScreeningTest, APacketAfterTheSecondBurstStillScreens) {
   EXPECT_THAT(events_.seen[3], HasSubstr("TELVIGIL_NUMBER=5550000 TELVIGIL_NAME=Office "));
 }
 
-// Every chipset family and ring source: the blocked caller is cut off as
-// soon as the packet is in, off-hook then on-hook a second later, and the
-// next caller rings as usual.
-TEST_F(ScreeningTest, EveryFamilyCutsTheBlockedCallerOff) {
+// Seconds of the day of a transcript stamp "HH:MM:SS.mmm".
+double StampSeconds(const std::string& stamp) {
+  return std::stoi(stamp.substr(0, 2)) * 3600.0 + std::stoi(stamp.substr(3, 2)) * 60.0 + std::stod(stamp.substr(6, 6));
+}
+
+// Every chipset family, with the packet after the first ring and before
+// it: the commands that cut the caller off, as the family's answers chose
+// them, each at its time from the first (the one before it has answered),
+// the moment the line is seized and the moment the caller is let go (the
+// modem on-hook), and the next caller ringing as usual. The packet after
+// the first ring is cut off before the second (14:05:16); the packet
+// first, before the first burst (14:05:12): the telephone never rings.
+TEST_F(ScreeningTest, EachFamilyCutsTheBlockedCallerOffItsQuickestWay) {
   struct Way {
     const char* name;
-    const char* port;
+    const char* port;  // scenario statements
     line::RingSourceSetting setting;
     const char* init;
+    std::vector<std::string> commands;  // the cut-off's, "+S.SSS COMMAND" from the first
+    double answer, hangup;              // LINE ANSWER, LINE HANGUP (the caller let go), from the first
+    const char* told;                   // the start's word on the way
   };
+  const char* const kUnknown = "going off-hook (ATH1, ATH0 a second later) (the modem's family is not known";
+  const std::vector<std::string> kIdealOffHook = {"+0.000 ATH1", "+1.050 ATH0"};
   const Way ways[] = {
-      {"ideal line", "", line::RingSourceSetting::kLine, "+VCID=1"},
-      {"ideal reports", "statuslines no\n", line::RingSourceSetting::kAuto, "+VCID=1"},
-      {"conexant RING 1/2/3", "chipset conexant usb\n", line::RingSourceSetting::kAuto, "+VCID=1"},
-      {"conexant voice reports", "chipset conexant usb\n", line::RingSourceSetting::kReports, "+FCLASS=8+VCID=1"},
-      {"usrobotics line", "chipset usrobotics\n", line::RingSourceSetting::kLine, "#CID=1"},
-      {"usrobotics RING A/B/C", "chipset usrobotics\nstatuslines no\n", line::RingSourceSetting::kAuto, "#CID=1"},
-      {"lucent reports", "chipset lucent usb\n", line::RingSourceSetting::kAuto, "+VCID=1"},
-      {"multitech line", "chipset multitech\n", line::RingSourceSetting::kLine, "+VCID=1"},
+      // The ring line is trusted: nothing asked, nothing told of the family.
+      {"ideal line", "", line::RingSourceSetting::kLine, "+VCID=1", kIdealOffHook, 0, 1.05, kUnknown},
+      // AT-SDR=7 accepted: Conexant, whose voice answer is the quick one;
+      // data mode again once the caller is gone.
+      {"conexant RING 1/2/3", "chipset conexant usb\n", line::RingSourceSetting::kAuto, "+VCID=1",
+       {"+0.000 AT+FCLASS=8", "+0.100 ATA", "+0.400 ATH", "+0.450 AT+FCLASS=0"}, 0.4, 0.45,
+       "a voice answer (AT+FCLASS=8, ATA, ATH) (the quickest on a Conexant / Rockwell chipset"},
+      // Already in voice mode for its reports: the family is not told.
+      {"conexant voice reports", "chipset conexant usb\n", line::RingSourceSetting::kReports, "+FCLASS=8+VCID=1",
+       {"+0.000 ATH1", "+1.050 ATH0"}, 0.05, 1.1, kUnknown},
+      // ATS41=1 accepted: USRobotics, whose relay takes 0.1 s.
+      {"usrobotics RING A/B/C", "chipset usrobotics\nstatuslines no\n", line::RingSourceSetting::kAuto, "#CID=1",
+       {"+0.000 ATH1", "+1.100 ATH0"}, 0.1, 1.2,
+       "going off-hook (ATH1, ATH0 a second later) (the quickest on a USRobotics / 3Com / TI chipset"},
+      // Reports in data mode: Lucent or Multi-Tech.
+      {"lucent reports", "chipset lucent usb\n", line::RingSourceSetting::kAuto, "+VCID=1",
+       {"+0.000 ATH1", "+1.050 ATH0"}, 0.05, 1.1,
+       "going off-hook (ATH1, ATH0 a second later) (the quickest on a Lucent / Agere or Multi-Tech chipset"},
+      {"multitech reports", "chipset multitech\nstatuslines no\n", line::RingSourceSetting::kAuto, "+VCID=1",
+       {"+0.000 ATH1", "+1.150 ATH0"}, 0.15, 1.3, "going off-hook (ATH1, ATH0 a second later) (the quickest on a Lucent"},
+      {"multitech line", "chipset multitech\n", line::RingSourceSetting::kLine, "+VCID=1",
+       {"+0.000 ATH1", "+1.150 ATH0"}, 0.15, 1.3, kUnknown},
   };
   for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    WriteFile("callers.txt", "5551212 block\n");
-    std::remove("LINEX.LOG");
-    TelvigState state = Screened();
-    state.line_settings.ring_source = way.setting;
-    state.config.modem_init_string = way.init;
-    const Outcome out = Run(std::string("start 1996-07-04 14:05:00\n") + way.port +
-                                "at 14:05:10 ring LL 4 from 5551212\n"
-                                "at 14:06:00 ring LL 2 from 5550000\n"
-                                "at 14:07:00 key ALT-Q\n",
-                            state);
-    EXPECT_EQ(ReadFile("LINEX.LOG"),
-              "Blocked Call LL on 07-04-1996 at 14:05 from 5551212\r\n"
-              "Incoming Call LL 2 rings on 07-04-1996 at 14:06\r\n")
-        << out.transcript;
-    const std::vector<std::string> line = LinesContaining(out.transcript, "LINE ");
-    ASSERT_EQ(line.size(), 4u) << out.transcript;
-    EXPECT_THAT(line[1], HasSubstr(" LINE ANSWER"));
-    EXPECT_THAT(line[2], HasSubstr(" LINE HANGUP"));
-    // Cut off before the second ring (14:05:16) would have begun.
-    EXPECT_LT(line[2].substr(0, 12), "14:05:16.000");
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (before ? ", packet first" : ""));
+      WriteFile("callers.txt", "5551212 block\n");
+      std::remove("LINEX.LOG");
+      events_.seen.clear();
+      events_.notices.clear();
+      TelvigState state = Screened();
+      state.line_settings.ring_source = way.setting;
+      state.config.modem_init_string = way.init;
+      const Outcome out = Run(std::string("start 1996-07-04 14:05:00\n") + way.port +
+                                  "at 14:05:10 ring LL 4 from 5551212" + (before ? " before" : "") +
+                                  "\n"
+                                  "at 14:06:00 ring LL 2 from 5550000\n"
+                                  "at 14:07:00 key ALT-Q\n",
+                              state);
+      EXPECT_EQ(ReadFile("LINEX.LOG"),
+                "Blocked Call LL on 07-04-1996 at 14:05 from 5551212\r\n"
+                "Incoming Call LL 2 rings on 07-04-1996 at 14:06\r\n")
+          << out.transcript;
+      std::vector<std::string> cut;
+      double first = 0;
+      for (const std::string& command : Commands(out.transcript)) {
+        const std::string text = command.substr(13);
+        const bool cutting = text.rfind("ATH", 0) == 0 || text.rfind("ATA", 0) == 0 || text.rfind("AT+FCLASS", 0) == 0;
+        if (command < "14:05:10" || command > "14:05:30" || !cutting) continue;
+        if (cut.empty()) first = StampSeconds(command);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "+%.3f ", StampSeconds(command) - first);
+        cut.push_back(offset + text);
+      }
+      EXPECT_EQ(cut, way.commands) << out.transcript;
+      const std::vector<std::string> line = LinesContaining(out.transcript, "LINE ");
+      ASSERT_EQ(line.size(), 4u) << out.transcript;
+      EXPECT_EQ(line[1].substr(12), " LINE ANSWER");
+      EXPECT_EQ(line[2].substr(12), " LINE HANGUP");
+      EXPECT_NEAR(StampSeconds(line[1]) - first, way.answer, 1e-6);
+      EXPECT_NEAR(StampSeconds(line[2]) - first, way.hangup, 1e-6);
+      EXPECT_LT(line[2].substr(0, 12), before ? "14:05:12.000" : "14:05:16.000");
+      ASSERT_FALSE(events_.seen.empty());
+      EXPECT_THAT(events_.seen[0], HasSubstr(std::string("TELVIGIL_EVENT=call TELVIGIL_PATTERN=LL TELVIGIL_BURSTS=") +
+                                             (before ? "0" : "1") + " "));
+      EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_TAKEN=blocked TELVIGIL_NUMBER=5551212 "));
+      EXPECT_THAT(events_.notices, ::testing::Contains(HasSubstr(std::string("a blocked caller is cut off by ") + way.told)));
+    }
   }
 }
 
