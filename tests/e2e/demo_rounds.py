@@ -17,7 +17,7 @@ import tempfile
 
 BLANKER = 180.0  # seconds without a key before the screen blanks
 SEEN_BY = 165.0  # every feature seen by then, counted from the demo's start
-RESTART = 1.0    # from one round's end to the next start the demo asks for
+RESTART = 3.0    # from one round's end to the next start the demo asks for (about 2.7 s measured)
 OPENED = 0.7     # TELVIG opens the port this long after its start: the line counts from then
 
 
