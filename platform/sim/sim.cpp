@@ -1030,7 +1030,8 @@ namespace {
 // plays the first session whose calls have not rung yet (a timing given up
 // before the call hears the same session again), the first again after the
 // last; a modem search that closes the port before the first call leaves
-// the session for the next opening.
+// the session for the next opening. A watchdog that never opens the port
+// hears nothing of such a file.
 class LoadedLine : public SimLine {
  public:
   LoadedLine(Clock& clock, int port, std::string path)
