@@ -77,6 +77,9 @@ class SimLine {
   // times count from the first opening, so nothing rings before the
   // program looks at the line.
   virtual void Opened() {}
+  // The port was closed (a line in sessions goes silent until the next
+  // opening).
+  virtual void Closed() {}
 };
 
 // Makes the simulated line of a file for a port on a clock; throws an

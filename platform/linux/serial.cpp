@@ -368,6 +368,7 @@ void LinuxPorts::Close(int port) {
   Port* p = Find(port);
   if (p == nullptr) return;
   if (trace != nullptr && p->open) trace->Closed(port, TraceName(*p));
+  if (p->line && p->open) p->line->Closed();
   CloseFd(p->fd);
   UnlockDevice(*p);
   p->open = false;

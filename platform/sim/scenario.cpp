@@ -227,6 +227,7 @@ class Parser {
         {"DRIVE", &Parser::DriveStatement}, {"NOTREADY", &Parser::DriveStatement},
         {"COMSPEC", &Parser::DriveStatement}, {"PRINTER", &Parser::PrinterStatement},
         {"MEMORY", &Parser::MemoryStatement},
+        {"SESSION", &Parser::SessionStatement},
         {"AT", &Parser::At},
     };
     if (t.empty()) return;
@@ -239,7 +240,18 @@ class Parser {
       if (keyword == handler.keyword) return (this->*handler.read)(t);
     }
     Fail("expected a statement (start, limit, transcript, mouse, firstrun, ports, modem, statuslines, chipset, cadence, drive, "
-         "notready, comspec, printer, memory, at)");
+         "notready, comspec, printer, memory, session, at)");
+  }
+
+  // session: a line file's calls in parts, each played from its start by
+  // one opening of the port; its "at +N" times count from that opening.
+  void SessionStatement(const Tokens& t) {
+    if (!options_.line_only) Fail("expected session only in a line file (TELVIGIL_COMn=sim:FILE)");
+    NoMore(t, 1);
+    if (scenario_.sessions == 0 && !scenario_.events.empty()) Fail("expected session before the first at");
+    ++scenario_.sessions;
+    previous_ = options_.start_time;
+    day_ = static_cast<long>(std::floor(previous_ / kDaySeconds));
   }
 
   // memory daily | memory none: the process's memory and open descriptors
@@ -471,6 +483,9 @@ class Parser {
         {"MODEM", &Parser::ModemFault},
     };
     const std::string& first = Word(t, 1, "a time, +SECONDS or DATE TIME after at");
+    if (scenario_.sessions > 0 && first[0] != '+') {
+      Fail("expected at +SECONDS in a session (its times count from the port's opening)");
+    }
     std::size_t next = 2;
     double time = 0;
     if (first[0] == '+') {
@@ -497,6 +512,7 @@ class Parser {
     ScenarioEvent event;
     event.time = time;
     event.line = line_;
+    event.session = scenario_.sessions;
     const char* const kExpectedAction =
         "an action (ring, key, type, click, move, screen, dialtone, carrier, busy, signal, drive, port, disk, modem)";
     const std::string action = Upper(Word(t, next, kExpectedAction));

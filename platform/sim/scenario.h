@@ -60,6 +60,7 @@ struct ScenarioEvent {
   bool caller_id_raw = false;
   ScenarioDrive drive;          // the disk a drive gets
   double seconds = 0;           // how long a fault lasts
+  int session = 0;              // the line file's session (1, 2 ...), 0 without sessions
 };
 
 // What the simulated modem is like ("chipset NAME [usb]"): the chipset
@@ -89,6 +90,7 @@ struct Scenario {
   Chipset chipset;
   int printer_refusals = 0;  // "printer notready N": the first N print jobs are refused
   bool memory_daily = false; // "memory daily": the process's memory into the transcript each midnight
+  int sessions = 0;          // "session" statements of a line file
   std::vector<Cadence> cadences;
   std::vector<ScenarioEvent> events;  // in time order
   // Drives (C: is the current directory unless a statement says otherwise)

@@ -1023,12 +1023,32 @@ namespace {
 // first opening, its times counted from then, and is silent before. A
 // program that only reads the status lines and never opens the port (a
 // watchdog) sees the line with its times counted from the program start.
+//
+// A file in sessions plays one session for each opening of the port, from
+// the session's start, and is silent while the port is closed: each ring
+// timing opens the port and hears its calls from the start. An opening
+// plays the first session whose calls have not rung yet (a timing given up
+// before the call hears the same session again), the first again after the
+// last; a modem search that closes the port before the first call leaves
+// the session for the next opening. A watchdog that never opens the port
+// hears nothing of such a file.
 class LoadedLine : public SimLine {
  public:
   LoadedLine(Clock& clock, int port, std::string path)
-      : clock_(clock), port_(port), path_(std::move(path)), text_(ReadScenarioFile(path_)), from_start_(Parse()) {}
+      : clock_(clock), port_(port), path_(std::move(path)), text_(ReadScenarioFile(path_)), from_start_(Parse(0)) {}
   void Opened() override {
-    if (!line_) Begin(Parse());
+    if (sessions_ == 0) {
+      if (!line_) Begin(Parse(0));
+      return;
+    }
+    playing_ = next_session_;
+    Begin(Parse(playing_));
+    if (transcript_) transcript_->Event(clock_.Now(), "LINE SESSION " + std::to_string(playing_));
+  }
+  void Closed() override {
+    if (sessions_ == 0 || !line_) return;
+    line_->Sync();  // a call due by now has rung
+    line_.reset();
   }
   void Write(const std::string& bytes) override {
     if (line_) line_->Write(bytes);
@@ -1036,7 +1056,10 @@ class LoadedLine : public SimLine {
   std::string ReadWaiting() override { return line_ ? line_->ReadWaiting() : std::string(); }
   bool TextWaiting() override { return line_ && line_->TextWaiting(); }
   ModemLines Status() override {
-    if (!line_) Begin(std::move(from_start_));
+    if (!line_) {
+      if (sessions_ > 0) return {};
+      Begin(std::move(from_start_));
+    }
     return line_->Status();
   }
   double NextChange() override { return line_ ? line_->NextChange() : kNever; }
@@ -1051,10 +1074,18 @@ class LoadedLine : public SimLine {
   };
 
   void Begin(Parsed parsed) {
-    transcript_ = std::make_unique<Transcript>(parsed.day_zero);
+    if (!transcript_) {
+      transcript_ = std::make_unique<Transcript>(parsed.day_zero);
+      if (parsed.transcript.empty() || !transcript_->OpenFile(parsed.transcript, {.each_line = true})) {
+        transcript_.reset();
+      }
+    }
     LogSink log;
-    if (!parsed.transcript.empty() && transcript_->OpenFile(parsed.transcript, {.each_line = true})) {
-      log = [this](double time, const std::string& text) { transcript_->Event(time, text); };
+    if (transcript_ || sessions_ > 0) {
+      log = [this](double time, const std::string& text) {
+        if (sessions_ > 0 && text.rfind("LINE RING ", 0) == 0) next_session_ = playing_ % sessions_ + 1;
+        if (transcript_) transcript_->Event(time, text);
+      };
     }
     line_ = std::make_unique<ModemLine>(clock_, port_, std::move(parsed.events), std::move(log));
     line_->set_status_lines(parsed.status_lines);
@@ -1062,8 +1093,9 @@ class LoadedLine : public SimLine {
     line_->LogBursts();  // someone may watch the line as it rings
   }
 
-  // The line events with their times from now, on the clock's continuing time.
-  Parsed Parse() const {
+  // The line events of a session (0: of a file without sessions) with their
+  // times from now, on the clock's continuing time.
+  Parsed Parse(int session) {
     ParseOptions options;
     options.line_only = true;
     const double now = clock_.Now();
@@ -1072,9 +1104,10 @@ class LoadedLine : public SimLine {
     options.start_date = clock_.Today();
     options.start_time = time_of_day;
     const Scenario scenario = ParseScenario(text_, path_, options);
+    sessions_ = scenario.sessions;
     Parsed parsed;
     for (ScenarioEvent event : scenario.events) {
-      if (!scenario.IsLineEvent(event)) continue;
+      if (!scenario.IsLineEvent(event) || (sessions_ > 0 && event.session != session)) continue;
       event.time += midnight;
       parsed.events.push_back(event);
     }
@@ -1089,6 +1122,9 @@ class LoadedLine : public SimLine {
   int port_;
   std::string path_;
   std::string text_;
+  int sessions_ = 0;       // the file's sessions; 0: one line from the first opening
+  int playing_ = 0;        // the session the open port plays
+  int next_session_ = 1;   // the one the next opening plays
   Parsed from_start_;
   std::unique_ptr<Transcript> transcript_;
   std::unique_ptr<ModemLine> line_;

@@ -22,6 +22,11 @@ telvig_terminal_test(e2e_telvig_caller_id_terminal telvig_caller_id_tmux.sh 180)
 telvig_terminal_test(e2e_telvig_xterm telvig_xterm.sh 120)
 # The demo script for a few seconds in a terminal of 130 x 30.
 telvig_terminal_test(e2e_demo demo.sh 120)
+# scripts/demo --program setupwz (three ring timings), scripto and diskprep.
+add_test(NAME e2e_demo_programs
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo_programs_tmux.sh $<TARGET_FILE:setupwz> $<TARGET_FILE:scripto>
+          $<TARGET_FILE:diskprep>)
+set_tests_properties(e2e_demo_programs PROPERTIES TIMEOUT 240 LABELS terminal SKIP_RETURN_CODE 77)
 # The demo's rounds on the simulated machine, at every second of the minute.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)

@@ -419,6 +419,35 @@ TEST_F(SimPort, RingsInRealTimeAndAnswersCommands) {
   EXPECT_TRUE(ports.PortsWithoutStatusLines().empty());
 }
 
+// A line in sessions: each opening of the port plays the next session from
+// its start, and the line is silent while the port is closed (the Linux
+// ports tell the line when the port closes).
+TEST_F(SimPort, ALineInSessionsPlaysTheNextSessionAtEachOpening) {
+  const std::string file = dir_ + "/line.scn";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("cadence LONG 0.6 1.0\ncadence SHORT 0.2 1.0\n"
+               "session\nat +0.2 ring LONG 1\nat +1.2 carrier on\n"
+               "session\nat +0.2 ring SHORT 1\nat +1.2 carrier on\n", f);
+    std::fclose(f);
+  }
+  ::setenv("TELVIGIL_COM3", ("sim:" + file).c_str(), 1);
+  LinuxPorts ports(clock_, nullptr);
+  ASSERT_EQ(ports.LoadSimLines(LoadLine), "");
+  for (const double burst : {0.6, 0.2, 0.6}) {
+    ports.Open("COM3:1200,n,8,1,DS,CS,CD");
+    const double start = clock_.Now();
+    const double rang = ports.WaitRing(3, true, start + 2);
+    EXPECT_NEAR(rang - start, 0.2, 0.1);
+    const double ended = ports.WaitRing(3, false, rang + 2);
+    EXPECT_NEAR(ended - rang, burst, 0.1);
+    ports.Close(3);
+    clock_.Sleep(start + 1.4 - clock_.Now());
+    EXPECT_FALSE(ports.Status(3).carrier) << "the closed port's line goes on";
+  }
+}
+
 TEST_F(SimPort, UnreadableLineFileIsReported) {
   ::setenv("TELVIGIL_COM3", ("sim:" + dir_ + "/missing.scn").c_str(), 1);
   LinuxPorts ports(clock_, nullptr);

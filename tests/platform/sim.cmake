@@ -2,6 +2,7 @@
 add_executable(platform_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim_common_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_machine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_modem_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_scenario_test.cpp
 )
