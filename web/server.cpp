@@ -593,6 +593,12 @@ struct WebServer::Impl {
                               {"Cross-Origin-Opener-Policy", "same-origin"}});
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_payload_max_length(64 * 1024);
+    // The library would add SO_REUSEPORT: a second server on the same
+    // port would then share it silently instead of being told it is taken.
+    http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return Admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
     });
