@@ -367,18 +367,39 @@ HistoryReader::Outcome HistoryReader::Plots(const std::string& end_day, PlotData
   std::unique_ptr<Connection> c;
   Outcome outcome = Open(c);
   if (!c) return outcome;
+  // The rows counted here, not grouped by SQLite: grouping by a part of
+  // the time sorts every row of the 30 days in a temporary tree, ten times
+  // slower than this walk along calls_by_time.
+  std::map<std::string, long long>* day_counts = nullptr;
+  std::string day_of_last;
   const bool read = c->Query(
-      "SELECT substr(time, 1, 10), substr(time, 12, 2), pattern, sum(answering_machine != 0), count(*)"
-      " FROM calls WHERE time >= ?1 AND time < ?2 GROUP BY 1, 2, 3",
+      "SELECT time, pattern, answering_machine FROM calls WHERE time >= ?1 AND time < ?2",
       {data.days.front() + "T", data.days.back() + "U"}, [&](sqlite3_stmt* s) {
-        const auto day = index.find(Text(s, 0));
-        if (day == index.end()) return;
-        const long long count = sqlite3_column_int64(s, 4);
-        data.per_day[day->second][Trim(Text(s, 2))] += count;
-        const int hour = std::atoi(Text(s, 1).c_str());
-        if (hour >= 0 && hour < 24) data.by_hour[hour] += count;
-        data.calls += count;
-        data.answering_machine += sqlite3_column_int64(s, 3);
+        const auto* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (time == nullptr || sqlite3_column_bytes(s, 0) < 13) return;
+        if (day_counts == nullptr || day_of_last.compare(0, 10, time, 10) != 0) {
+          day_of_last.assign(time, 10);
+          const auto day = index.find(day_of_last);
+          day_counts = day == index.end() ? nullptr : &data.per_day[day->second];
+          if (day_counts == nullptr) return;
+        }
+        // The three patterns without a string made for each row.
+        const auto* pattern = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const int length = sqlite3_column_bytes(s, 1);
+        static const std::string kNames[] = {"LL", "SS", "SL"};
+        const std::string* name = nullptr;
+        for (const std::string& known : kNames) {
+          if (length == 2 && pattern != nullptr && known.compare(0, 2, pattern, 2) == 0) name = &known;
+        }
+        if (name != nullptr) {
+          ++(*day_counts)[*name];
+        } else {
+          ++(*day_counts)[Trim(Text(s, 1))];
+        }
+        const int hour = (time[11] - '0') * 10 + (time[12] - '0');
+        if (hour >= 0 && hour < 24) ++data.by_hour[hour];
+        ++data.calls;
+        if (sqlite3_column_int(s, 2) != 0) ++data.answering_machine;
       });
   if (!read) return {false, false, file_ + ": cannot read: " + c->Error()};
   return outcome;

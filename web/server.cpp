@@ -593,6 +593,9 @@ struct WebServer::Impl {
                               {"Cross-Origin-Opener-Policy", "same-origin"}});
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_payload_max_length(64 * 1024);
+    // A page goes out as headers and body: without this the body waits
+    // for the client's delayed acknowledgement of the headers.
+    http.set_tcp_nodelay(true);
     // The library would add SO_REUSEPORT: a second server on the same
     // port would then share it silently instead of being told it is taken.
     http.set_socket_options([](socket_t sock) {
