@@ -450,11 +450,7 @@ std::string LoginPage(const std::string& message) {
   body += "<form id=\"login\" method=\"post\" action=\"/login\"><label>Token <input type=\"password\" name=\"token\" "
           "autocomplete=\"current-password\" required autofocus></label> <button type=\"submit\">Log in</button></form>\n"
           "<p class=\"help\">The secret in the token file telvigil-web was started with (--token FILE).</p>\n";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Log in - Telvigil</title>\n"
-         "<link rel=\"stylesheet\" href=\"/app.css\">\n</head>\n<body data-page=\"login\">\n<header><span "
-         "class=\"brand\">Telvigil</span></header>\n<main>\n<h1>Log in</h1>\n" +
-         body + "</main>\n</body>\n</html>\n";
+  return Layout(PageFrame{}, "login", "Log in", body);
 }
 
 std::string ErrorPage(const PageFrame& frame, int status, const std::string& message) {

@@ -499,15 +499,12 @@ struct WebServer::Impl {
     Json(res, ok ? 200 : 503, text);
   }
 
-  void ApiEvents(const httplib::Request& req, httplib::Response& res) {
+  void ApiEvents(httplib::Response& res) {
     if (streams.fetch_add(1) >= kMostStreams) {
       streams.fetch_sub(1);
       Json(res, 503, ErrorJson("too many event streams open"));
       return;
     }
-    // This library's gzip holds a stream's events back until the buffer
-    // fills: events go out as they are.
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     struct Stream {
       long long cursor;
       bool greeted = false;
@@ -647,7 +644,7 @@ struct WebServer::Impl {
     http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     http.Get("/api/calls", [this](const httplib::Request& req, httplib::Response& res) { ApiCalls(req, res); });
     http.Get("/api/now", [this](const httplib::Request&, httplib::Response& res) { ApiNow(res); });
-    http.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { ApiEvents(req, res); });
+    http.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) { ApiEvents(res); });
   }
 };
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -155,6 +156,26 @@ TEST_F(Events, AHistoryMadeAfterTheStartIsFollowedToo) {
   ASSERT_NE(call, std::string::npos);
   EXPECT_LT(Clock::now() - made, std::chrono::seconds(1));
   EXPECT_EQ(nlohmann::json::parse(listener.DataAfter(call))["number"], "5550000");
+}
+
+TEST_F(Events, AFolderMadeAfterTheStartIsLookedAtUntilItCanBeWatched) {
+  // No folder to watch at first: the server looks every 500 ms instead.
+  const std::filesystem::path folder = dir_.path() / "not-yet";
+  const std::string later = (folder / "history.db").string();
+  RunningServer server(TestOptions(later));
+  Listener listener(server.port());
+  const std::size_t at = listener.WaitFor("event: now\n", 0, std::chrono::seconds(2));
+  ASSERT_NE(at, std::string::npos);
+  std::filesystem::create_directory(folder);
+  MakeStore(later, 2, {{"2026-12-14T10:00:00", "LL", 4, 4, false, "", "5550000", "Bo"}});
+  const auto made = Clock::now();
+  ASSERT_NE(listener.WaitFor("event: call\n", at, std::chrono::seconds(2)), std::string::npos);
+  EXPECT_LT(Clock::now() - made, std::chrono::seconds(1));
+  // Watched from then on: the next call comes as quickly.
+  const auto written = Clock::now();
+  AddCall(later, {"2026-12-14T10:05:00", "SS", 2, 2, false, "", "5550001", "Cy"});
+  ASSERT_NE(listener.WaitFor("\"number\":\"5550001\"", at, std::chrono::seconds(2)), std::string::npos);
+  EXPECT_LT(Clock::now() - written, std::chrono::seconds(1));
 }
 
 TEST_F(Events, AQuietStreamKeepsAliveAndNeverHoldsTheServerBack) {
