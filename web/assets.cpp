@@ -114,14 +114,6 @@ const char* const kAppScript = R"js('use strict';
     source.onerror = function () { if (live) live.textContent = 'Live updates lost; trying again.'; };
   }
 
-  // A rule is removed only when the user says so.
-  Array.prototype.forEach.call(document.querySelectorAll('form.remove'), function (form) {
-    form.addEventListener('submit', function (event) {
-      var row = form.closest('tr');
-      var match = row ? row.querySelector('td.match').textContent : 'this rule';
-      if (!window.confirm('Remove the rule for ' + match + '?')) event.preventDefault();
-    });
-  });
 })();
 )js";
 

@@ -302,7 +302,9 @@ struct WebServer::Impl {
     }
     if (req.method == "POST") {
       const std::string origin = req.get_header_value("Origin");
-      if (!origin.empty() && origin != "http://" + host) {
+      // "null" comes from a page without an origin of its own; the form
+      // token still has to match.
+      if (!origin.empty() && origin != "null" && origin != "http://" + host) {
         Refuse(req, res, 403, "a form from " + origin + " cannot change anything here");
         return false;
       }
@@ -586,7 +588,8 @@ struct WebServer::Impl {
     http.set_default_headers({{"Content-Security-Policy", kSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"},
                               {"X-Frame-Options", "DENY"},
-                              {"Referrer-Policy", "no-referrer"},
+                              // Not no-referrer: with it a browser sends "Origin: null" on a form.
+                              {"Referrer-Policy", "same-origin"},
                               {"Cross-Origin-Opener-Policy", "same-origin"}});
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_payload_max_length(64 * 1024);

@@ -194,7 +194,15 @@ TEST_F(Screening, PostsWithoutTheSessionsTokenOrFromAnotherSiteAreRefused) {
     EXPECT_THAT(res->body, HasSubstr(c.says));
     EXPECT_EQ(tv::test::FileBytes(callers_), kRules);
   }
-  // The same post from this site, with all it needs, goes through.
+  // "Origin: null" (a page without an origin) still needs the form token.
+  httplib::Params without = add;
+  without.emplace("csrf", std::string(64, 'b'));
+  EXPECT_EQ(client->Post("/screening", {{"Cookie", cookie_}, {"Origin", "null"}}, without)->status, 403);
+  EXPECT_EQ(tv::test::FileBytes(callers_), kRules);
+  // The same post from this site, with all it needs, goes through; the
+  // page's referrer policy lets a browser say where its form comes from
+  // (with no-referrer it sends "Origin: null").
+  EXPECT_EQ(client->Get("/screening")->get_header_value("Referrer-Policy"), "same-origin");
   const auto res = Post(*client, add, true, {{"Origin", "http://" + host}});
   EXPECT_EQ(res->status, 303);
   EXPECT_NE(tv::test::FileBytes(callers_), kRules);
