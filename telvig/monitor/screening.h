@@ -1,39 +1,22 @@
 #pragma once
-// Call screening (TELVIGIL_CALLERS): a plain text file of rules, one a
-// line, "#" starting a comment line:
-//   NUMBER-PATTERN  ACTION  [NAME]
-// The pattern is a number (blanks and "-" ignored), a prefix ending in "*",
-// or one of the words private, out-of-area, unknown (no caller ID); the
-// action is name (this name for the caller), block (cut the call off) or
-// allow (answer-beep-hangup lets it ring). The first matching rule wins.
-// The file is outside input: a name is only ever passed on as data.
+// Call screening (TELVIGIL_CALLERS): the rules of the file (read by
+// line/screening), matched against each caller, and the file read again
+// when it changes.
 
 #include <string>
 #include <vector>
 
 #include "line/modem.h"
+#include "line/screening/screening_rules.h"
 #include "platform/files.h"
 
 namespace tv::monitor {
 
-enum class ScreenAction { kNone, kName, kBlock, kAllow };
-
-struct ScreenRule {
-  enum class Kind { kNumber, kPrefix, kPrivate, kOutOfArea, kUnknown };
-  Kind kind = Kind::kNumber;
-  std::string digits;  // the number or the prefix, without blanks and "-"
-  ScreenAction action = ScreenAction::kNone;
-  std::string name;    // "" none
-  int line = 0;        // in the file, for messages
-};
-
-struct ScreenRules {
-  std::vector<ScreenRule> rules;
-  // One text for each line passed over: "FILE:3: ...".
-  std::vector<std::string> problems;
-};
-
-ScreenRules ParseScreenRules(const std::string& text, const std::string& file_name);
+// The rules as TELVIG reads them (line/screening).
+using line::ParseScreenRules;
+using line::ScreenAction;
+using line::ScreenRule;
+using line::ScreenRules;
 
 // The first rule for the caller; nullptr when none.
 const ScreenRule* MatchCaller(const ScreenRules& rules, const line::CallerId& caller);
