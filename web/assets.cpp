@@ -137,11 +137,11 @@ code { background: #eef1f4; padding: 0 0.25em; border-radius: 3px; }
 .done { padding: 0.6em 0.9em; background: #eaf6ec; border: 1px solid #a8d5b1; border-radius: 4px; color: var(--good); }
 .empty, .help, .range, .live, .file { color: var(--muted); }
 #now { display: flex; flex-wrap: wrap; gap: 1em; }
-.line { flex: 1 1 18em; background: #fff; border: 1px solid var(--line); border-left: 6px solid var(--muted); border-radius: 4px; padding: 0.6em 1em; }
-.line[data-state="monitoring"] { border-left-color: var(--good); }
-.line[data-state="stopped"] { border-left-color: var(--bad); }
-.line h2 { margin: 0 0 0.3em; }
-.line p { margin: 0.2em 0; }
+div.line { flex: 1 1 18em; background: #fff; border: 1px solid var(--line); border-left: 6px solid var(--muted); border-radius: 4px; padding: 0.6em 1em; }
+div.line[data-state="monitoring"] { border-left-color: var(--good); }
+div.line[data-state="stopped"] { border-left-color: var(--bad); }
+div.line h2 { margin: 0 0 0.3em; }
+div.line p { margin: 0.2em 0; }
 .ringing { margin-top: 0.5em; padding: 0.5em 0.7em; background: #fff3d6; border: 1px solid #e0b44c; border-radius: 4px; font-weight: 600; }
 .ringing .since { font-weight: 400; color: var(--muted); }
 table { border-collapse: collapse; width: 100%; background: #fff; border: 1px solid var(--line); }
