@@ -191,7 +191,7 @@ def case_live(t):
         b.eval(WATCH_RINGING)
         store_changes = []
         with fixture.LiveTelvig(t.telvig, t.folder, t.history, t.callers,
-                                ['at +4 ring LL 2 from %s "%s"' % (number, name)]) as live:
+                                ['at +8 ring LL 2 from %s "%s"' % (number, name)]) as live:
             with fixture.store(t.history) as db:
                 last, deadline = None, time.monotonic() + 40
                 while time.monotonic() < deadline:

@@ -204,7 +204,10 @@ class Browser:
 
     def screenshot(self, path, width=1100):
         """The whole page, WIDTH pixels wide, as a PNG file."""
-        height = self.eval("Math.ceil(document.documentElement.scrollHeight)")
+        # Measured in a short window: the page is at least as tall as the window.
+        self.resize(width, 100)
+        height = self.eval("Math.ceil(document.documentElement.getBoundingClientRect().height)"
+                           " + parseFloat(getComputedStyle(document.body).marginBottom || 0)")
         self.resize(width, max(200, min(int(height), 4000)))
         data = self.command("Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as out:

@@ -35,7 +35,7 @@ def main():
             b.open(web.url + "/")
             # A call from a named caller, long enough to be caught ringing
             # once its caller ID is in (after the second ring).
-            with fixture.LiveTelvig(telvig, folder, history, callers, ['at +4 ring LL 6 from 5550142 "JONES ANN"']):
+            with fixture.LiveTelvig(telvig, folder, history, callers, ['at +8 ring LL 6 from 5550142 "JONES ANN"']):
                 b.wait_until("(document.querySelector('#now .ringing') || {}).textContent?.includes('5550142')", 30)
                 b.screenshot(os.path.join(out, "now.png"))
             for name, path in PAGES:
