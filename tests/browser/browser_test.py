@@ -266,8 +266,11 @@ def case_block(t):
     with t.web() as web, t.browser() as b:
         b.open(web.url + "/calls?number=5550155")
         check(b.eval("!!document.querySelector('form#number-rule input[name=csrf]')"), "no number panel with csrf")
+        back = b.eval("document.querySelector('form#number-rule input[name=back]').value")
         b.click("form#number-rule button[name=action][value=block]", wait_load=True)
         check(navigation_status(b) == 200, "after the block: status %s" % navigation_status(b))
+        here = b.eval("location.pathname + location.search")
+        check(here == back, "after the block the browser is at %s, not back at %s" % (here, back))
         check(rule_for(callers_lines(t), "5550155", "block"), "no block rule for 5550155: %s" % callers_lines(t))
 
         b.open(web.url + "/screening")
@@ -276,9 +279,9 @@ def case_block(t):
         b.submit("#add-rule")
         lines = callers_lines(t)
         check(rule_for(lines, "5550188", "block"), "no block rule for 555-0188: %s" % lines)
-        listed = b.eval("[...document.querySelectorAll('#rules tr.rule')].map(r => r.cells[0].textContent.trim() + '|'"
-                        " + r.cells[1].textContent.trim())")
-        check("555-0188|block" in listed, "the new rule not listed: %s" % listed)
+        listed = b.eval("[...document.querySelectorAll('#rules tr.rule')].map(r => r.cells[0].textContent.replace(/[- ]/g, '')"
+                        " + '|' + r.cells[1].textContent.trim())")
+        check("5550188|block" in listed, "the new rule not listed: %s" % listed)
         check(all(line in lines for line in original), "rules lost: %s became %s" % (original, lines))
 
         b.open(web.url + "/screening")

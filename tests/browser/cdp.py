@@ -10,6 +10,7 @@ page, attached in "flat" mode, so that every command names its session.
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -183,12 +184,19 @@ class Browser:
             self.wait_event("Page.loadEventFired", after)
 
     def type(self, selector, text):
-        """Focuses the field, selects what it holds and types the text over it."""
-        found = self.eval("(() => { const e = document.querySelector(%s); if (!e) return false;"
-                          " e.focus(); if (e.select) e.select(); return true; })()" % json.dumps(selector))
-        if not found:
+        """Focuses the field, selects what it holds and types the text over
+        it; a date or time field gets the value as its picker would give it."""
+        kind = self.eval("(() => { const e = document.querySelector(%s); if (!e) return null;"
+                         " e.focus(); if (e.select && !/date|time|month|week/.test(e.type)) e.select();"
+                         " return e.type || ''; })()" % json.dumps(selector))
+        if kind is None:
             raise BrowserError("no field " + selector)
-        self.command("Input.insertText", {"text": text})
+        if re.search("date|time|month|week", kind):
+            self.eval("(() => { const e = document.querySelector(%s); e.value = %s;"
+                      " for (const t of ['input', 'change']) e.dispatchEvent(new Event(t, {bubbles: true})); })()"
+                      % (json.dumps(selector), json.dumps(text)))
+        else:
+            self.command("Input.insertText", {"text": text})
 
     def submit(self, selector):
         """Submits the form as its first submit button would, and waits for the page."""

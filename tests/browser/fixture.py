@@ -123,8 +123,8 @@ def make_week(telvig, folder, today=None):
     statements, k = [], 0
     for day, count in enumerate(CALLS_PER_DAY):
         for i in range(count):
-            # Spread over the day, 08:10 to 21:xx, never near midnight.
-            when = first + datetime.timedelta(days=day, hours=1 + i * 13 // count, minutes=10 + 7 * i)
+            # Spread over the day, from 08:10 to 22:00 at the latest, never near midnight.
+            when = first + datetime.timedelta(days=day, hours=1 + day % 3 + i * 11 // count, minutes=10 + 7 * i)
             pattern, rings = RINGS[k % len(RINGS)]
             number, name = CALLERS_ON_LINE[k % len(CALLERS_ON_LINE)]
             statements.append((when, ring_statement(pattern, rings, number, name)))
@@ -154,12 +154,12 @@ class store:
 class Web:
     """telvigil-web on a free port; `url` is where it listens."""
 
-    def __init__(self, program, history, callers, listen="127.0.0.1:0", token=None):
+    def __init__(self, program, history, callers, listen="127.0.0.1:0", token=None, cwd=None):
         args = [program, "--listen", listen, "--history", history, "--callers", callers]
         if token:
             args += ["--token", token]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, start_new_session=True)
+                                        stderr=subprocess.PIPE, start_new_session=True, cwd=cwd)
         ready, _, _ = select.select([self.process.stdout], [], [], 10)
         line = self.process.stdout.readline().decode(errors="replace") if ready else ""
         found = re.search(r"listening on http://[^:/]+:(\d+)/", line)

@@ -31,7 +31,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="telvigil-screenshots-")
     try:
         history, callers = fixture.make_week(telvig, folder)
-        with fixture.Web(web_program, history, callers) as web, cdp.Browser(width=1100) as b:
+        # Named from the folder, as a user would: the pages show the names.
+        with fixture.Web(web_program, "history.db", "callers.txt", cwd=folder) as web, \
+                cdp.Browser(width=1100) as b:
             b.open(web.url + "/")
             # A call from a named caller, long enough to be caught ringing
             # once its caller ID is in (after the second ring).
