@@ -20,7 +20,9 @@ import time
 
 FLAGS = ["--headless", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
          "--disable-background-networking", "--disable-extensions", "--disable-sync",
-         "--remote-debugging-pipe"]
+         "--remote-debugging-pipe",
+         # A container's small /dev/shm would make the renderers crash.
+         "--disable-dev-shm-usage"]
 
 
 class BrowserError(Exception):
@@ -97,7 +99,9 @@ class Browser:
 
     def _died(self):
         self.stderr.seek(0)
-        last = self.stderr.read().decode(errors="replace").strip().splitlines()[-5:]
+        # Its complaints about a missing D-Bus say nothing about the end.
+        last = [line for line in self.stderr.read().decode(errors="replace").splitlines()
+                if line.strip() and "dbus" not in line][-5:]
         return BrowserError("Chromium ended (exit code %s); its last words: %s"
                             % (self.process.poll(), " | ".join(last) or "none"))
 
