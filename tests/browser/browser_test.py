@@ -12,6 +12,7 @@ import datetime
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -65,14 +66,18 @@ class Case:
 
     def browser(self):
         b = cdp.Browser()
-        b.command("Page.addScriptToEvaluateOnNewDocument", {"source": GUARD})
+        try:
+            b.command("Page.addScriptToEvaluateOnNewDocument", {"source": GUARD})
+        except cdp.BrowserError:
+            b.close()
+            raise
         return b
 
 
 def case_calls(t):
     """The week's calls, newest first, each row as the history has it."""
-    stored = query(t.history, "SELECT id, time, pattern, bursts, rings, taken, number, name, line"
-                              " FROM calls ORDER BY time DESC, id DESC")
+    stored = query(t.history, "SELECT id, time, pattern, bursts, rings, answering_machine, taken, number, name,"
+                              " line FROM calls ORDER BY time DESC, id DESC")
     with t.web() as web, t.browser() as b:
         b.open(web.url + "/calls")
         rows = rows_on_page(b)
@@ -80,7 +85,7 @@ def case_calls(t):
         check([r["id"] for r in rows] == [s[0] for s in stored],
               "rows not the history's newest first: %s" % [r["id"] for r in rows])
         by_id = {r["id"]: r for r in rows}
-        for ident, when, pattern, bursts, rings, taken, number, name, line in stored:
+        for ident, when, pattern, bursts, rings, machine, taken, number, name, line in stored:
             row = by_id.get(ident)
             if not row:
                 continue
@@ -97,6 +102,8 @@ def case_calls(t):
             # The time cell in whatever form, but with the call's minute in it.
             check(when[11:16] in cells[0], "call %d: time cell %r lacks %s" % (ident, cells[0], when[11:16]))
             check(taken == "" or taken in cells[5], "call %d: taken cell %r, not %r" % (ident, cells[5], taken))
+            check(bool(cells[4]) == bool(machine), "call %d: answering-machine cell %r, the history says %d"
+                  % (ident, cells[4], machine))
             if number:
                 link = urllib.parse.urlsplit(row["link"] or "")
                 check(link.path == "/calls" and urllib.parse.parse_qs(link.query).get("number") == [number],
@@ -349,7 +356,6 @@ def case_token(t):
     """Beyond loopback: refused without --token; with it, every request
     without the token is refused, the API takes the header, and the login
     page lets the browser in."""
-    import subprocess
     refused = subprocess.run([t.web_program, "--listen", "0.0.0.0:0", "--history", t.history,
                               "--callers", t.callers], capture_output=True, timeout=10)
     check(refused.returncode == 2 and refused.stderr.strip(), "0.0.0.0 without --token: exit code %d, %r"
