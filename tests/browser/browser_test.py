@@ -213,6 +213,11 @@ def case_live(t):
             # The page's last change may follow the row's end.
             time.sleep(1.2)
             page = [(when / 1000.0, value) for when, value in b.eval("window.__ringing")]
+            # Whether TELVIG is monitoring is known only from a history that has its lines.
+            state = b.eval("(document.querySelector('#now .line[data-line=\"kitchen\"]') || {dataset: {}}).dataset.state")
+            lines = query(t.history, "SELECT count(*) FROM sqlite_master WHERE name = 'lines'")[0][0]
+            check(state == ("monitoring" if lines else "unknown"), "TELVIG monitoring, the line's state %r (%s)"
+                  % (state, "with a lines table" if lines else "no lines table"))
             img_made = b.eval("window.__img")
             tail = live.tail
         rang = first(store_changes, lambda row: row is not None)
