@@ -12,6 +12,7 @@ import datetime
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -410,6 +411,8 @@ def main():
             return 1
         print("Chromium not found: skipped", file=sys.stderr)
         return 77
+    # Ended from outside (ctest's timeout): the browser, the server and TELVIG go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: ended by SIGTERM"))
     folder = tempfile.mkdtemp(prefix="telvigil-browser-")
     try:
         CASES[sys.argv[1]](Case(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), folder))
