@@ -83,6 +83,10 @@ constexpr const char* kInsertCall =
 
 }  // namespace
 
+const char* SchemaStep(int version) {
+  return version >= 1 && version <= kSchemaVersion ? kMigrations[version - 1] : "";
+}
+
 std::string LineName(const std::string& setting) {
   if (!setting.empty()) return setting;
   char host[HOST_NAME_MAX + 1] = {};

@@ -21,6 +21,11 @@ namespace tv::store {
 // PRAGMA user_version of the schema this program writes.
 inline constexpr int kSchemaVersion = 3;
 
+// The SQL that takes a file from schema version - 1 to version
+// (1 ... kSchemaVersion), as Open runs it; readers' tests make their files
+// with it.
+const char* SchemaStep(int version);
+
 // A bound parameter; monostate binds NULL.
 using Value = std::variant<std::string, long long, std::monostate>;
 

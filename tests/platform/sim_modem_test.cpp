@@ -14,6 +14,7 @@
 
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
+#include "tests/platform/sim_line_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/transcript.h"
@@ -319,41 +320,8 @@ TEST(SimRingIndicator, CarrierFollowsTheScenario) {
 namespace tv::sim {
 namespace {
 
-// A clock the test moves by hand, standing in for the wall clock.
-class HandClock : public Clock {
- public:
-  HandClock(double now, Date today) : now_(now), today_(today) {}
-  double Now() override { return now_; }
-  Date Today() override { return today_; }
-  void Sleep(double seconds) override { now_ += seconds > 0 ? seconds : 0; }
-
- private:
-  double now_;
-  Date today_;
-};
-
-class LineFile {
- public:
-  explicit LineFile(const std::string& text) {
-    char pattern[] = "/tmp/telvigil-line-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    path_ = dir_ + "/line.scn";
-    std::FILE* f = std::fopen(path_.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
-  ~LineFile() {
-    std::remove(path_.c_str());
-    std::remove((dir_ + "/line.log").c_str());
-    rmdir(dir_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string Log() const { return test::FileBytes(dir_ + "/line.log"); }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
+using fixture::HandClock;
+using fixture::LineFile;
 
 TEST(SimLineOnAClock, TimesRelativeToTheFirstOpeningAndToday) {
   // The clock of a program started the day before, now at 00:01:40.

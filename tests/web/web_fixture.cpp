@@ -1,5 +1,7 @@
 #include "tests/web/web_fixture.h"
 
+#include "telvig/store/history_store.h"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -8,27 +10,6 @@
 
 namespace tv::web::testing {
 namespace {
-
-// TELVIG's schema (telvig/store/history_store.cpp), and the lines table of
-// version 3.
-constexpr const char* kVersion2 =
-    "CREATE TABLE calls (id INTEGER PRIMARY KEY, time TEXT NOT NULL, pattern TEXT NOT NULL,"
-    " bursts INTEGER NOT NULL, rings INTEGER NOT NULL, answering_machine INTEGER NOT NULL,"
-    " taken TEXT NOT NULL, number TEXT NOT NULL, name TEXT NOT NULL, source TEXT NOT NULL,"
-    " line TEXT NOT NULL);"
-    "CREATE TABLE events (id INTEGER PRIMARY KEY, time TEXT NOT NULL, event TEXT NOT NULL,"
-    " line TEXT NOT NULL);"
-    "CREATE TABLE event_facts (event_id INTEGER NOT NULL REFERENCES events(id), name TEXT NOT NULL,"
-    " value TEXT NOT NULL);"
-    "CREATE TABLE ringing (line TEXT PRIMARY KEY, since TEXT NOT NULL, number TEXT NOT NULL,"
-    " name TEXT NOT NULL, source TEXT NOT NULL);"
-    "CREATE INDEX calls_by_time ON calls(time);"
-    "CREATE INDEX calls_by_number ON calls(number);"
-    "CREATE INDEX events_by_time ON events(time);"
-    "CREATE INDEX event_facts_by_event ON event_facts(event_id);";
-constexpr const char* kVersion3 =
-    "CREATE TABLE lines (line TEXT PRIMARY KEY, state TEXT NOT NULL, pid INTEGER NOT NULL, since TEXT NOT NULL,"
-    " updated TEXT NOT NULL, forwarding TEXT NOT NULL, answer_beep_hangup TEXT NOT NULL, exit_code INTEGER);";
 
 struct Db {
   sqlite3* db = nullptr;
@@ -79,8 +60,7 @@ void MakeStore(const std::string& path, int version, const std::vector<StoreCall
   Db db(path);
   db.Exec("PRAGMA journal_mode=WAL");
   db.Exec("BEGIN");
-  db.Exec(kVersion2);
-  if (version >= 3) db.Exec(kVersion3);
+  for (int v = 1; v <= version; ++v) db.Exec(store::SchemaStep(v));
   db.Exec("PRAGMA user_version=" + std::to_string(version));
   for (const StoreCall& call : calls) db.Call(call);
   for (const StoreLine& l : lines) {
