@@ -103,15 +103,9 @@ struct Plan {
 
 tv::Date DayDate(int day) { return tv::AddDays({kStartYear, kStartMonth, kStartDay, tv::WeekdayOf(kStartYear, kStartMonth, kStartDay)}, day); }
 
-std::string At(double t) {
-  const int day = static_cast<int>(t / kDay);
-  const tv::Date d = DayDate(day);
-  const double tod = t - day * kDay;
-  char text[64];
-  std::snprintf(text, sizeof text, "at %04d-%02d-%02d %02d:%02d:%04.1f", d.year, d.month, d.day,
-                static_cast<int>(tod / 3600), static_cast<int>(tod / 60) % 60, std::fmod(tod, 60.0));
-  return text;
-}
+std::string Clock(double t);
+
+std::string At(double t) { return "at " + Clock(t); }
 
 bool Clear(double t, double before, double after, const std::vector<Interval>& blocked) {
   for (const Interval& b : blocked) {
@@ -423,12 +417,16 @@ std::vector<LogLine> ReadLog(const fs::path& path, std::vector<std::string>& bad
   return lines;
 }
 
+// To the tenth, as the scenario takes times: 59.96 s is the next minute,
+// never "60.0".
 std::string Clock(double t) {
-  const tv::Date d = DayDate(static_cast<int>(t / kDay));
-  const double tod = std::fmod(t, kDay);
+  const long long tenths = std::llround(t * 10);
+  const long long day_tenths = static_cast<long long>(kDay) * 10;
+  const tv::Date d = DayDate(static_cast<int>(tenths / day_tenths));
+  const long long tod = tenths % day_tenths;
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%04.1f", d.year, d.month, d.day, static_cast<int>(tod / 3600),
-                static_cast<int>(tod / 60) % 60, std::fmod(tod, 60.0));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02lld:%02lld:%02lld.%lld", d.year, d.month, d.day, tod / 36000,
+                tod / 600 % 60, tod / 10 % 60, tod % 10);
   return text;
 }
 
