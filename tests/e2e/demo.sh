@@ -10,8 +10,8 @@ here=$(dirname "$(readlink -f "$0")")
 source "$here/telvig_lib.sh"
 demo=$(readlink -f "$here/../../scripts/demo")
 
-mkdir -p state/telvigil out
-touch state/telvigil/telvig.installed  # no introduction
+mkdir -p out
+not_first_run
 printf 'at +5 ring LL 2\n' >line.scn
 printf 'Incoming Call SL 1 rings on 07-04-1996 at 14:00\r\n' >out/DEMO.LOG  # an earlier run's
 

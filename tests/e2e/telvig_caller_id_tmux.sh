@@ -11,32 +11,18 @@ source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
 set_line 2 'MODEM INIT STRING='
-# Not a first run (no introduction): the line's times count from the start.
-mkdir -p "$tmp/state/telvigil" && touch "$tmp/state/telvigil/telvig.installed"
+not_first_run
 printf 'at +8 ring LL 2 from 4185551234 "GAGNON H\xc3\x89L\xc3\x88NE" before\nat +22 ring SS 1 from P raw\n' >line.scn
-printf '#!/bin/sh\nenv | grep "^TELVIGIL_" | sort >"%s/seen.$TELVIGIL_EVENT.$$"\n' "$tmp" >hook.sh
-chmod +x hook.sh
+event_hook
 
-use_tmux telvig-caller-id
-start_shell || exit 1
-tmux send-keys -t "$session" "cd $tmp && clear && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn TELVIGIL_CALLER_ID=log TELVIGIL_ON_EVENT=$tmp/hook.sh '$bin' /G:M 2>err.txt; echo rc=\$?" Enter
-
-step 'M O N I T O R I N G' 10 "monitoring screen not shown"
-for _ in $(seq 1 600); do
-  [ -f DEMO.LOG ] && [ "$(wc -l <DEMO.LOG)" = 2 ] && break
-  sleep 0.1
-done
+monitor_calls telvig-caller-id 2
 # The log is code page 437: É is 90h, È is not in it.
 grep -aq '^Incoming Call LL 2 rings on .* from 4185551234 "GAGNON H'$'\x90''L?NE"'$'\r''$' DEMO.LOG ||
   fail "the call with caller ID before its first ring not logged: $(cat -A DEMO.LOG 2>&1)"
 grep -q '^Incoming Call SS 2 rings on .* from private'$'\r''$' DEMO.LOG ||
   fail "the call with a raw packet not logged: $(cat -A DEMO.LOG 2>&1)"
 
-tmux send-keys -t "$session" M-q
-step 'Return' 20 "menu not back after Alt-Q"
-tmux send-keys -t "$session" d
-step 'rc=' 10 "telvig did not end after D"
-capture | grep -qx 'rc=0' || fail "exit code after D not 0"
+quit_monitor
 grep -q "^Telvigil: COM1.*: ring source line " err.txt || fail "not the ring line: $(cat err.txt)"
 grep -q "^Telvigil: COM1.*: caller ID on (the modem accepted AT+VCID=1)$" err.txt ||
   fail "caller ID not switched on: $(cat err.txt)"

@@ -10,7 +10,7 @@ command -v tmux >/dev/null 2>&1 || exit 77
 source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
-mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduction
+not_first_run
 printf 'cadence LL 2.0 4.0\nat +5 ring LL 1\n' >line.scn  # one burst: the call event alone
 printf '#!/bin/sh\necho $$ >"$1.new"\nmv "$1.new" "$1"\nexec sleep 600\n' >hang
 chmod +x hang

@@ -22,6 +22,17 @@ fail() {
 # A fresh LINEX.CFG from the demo configuration.
 fresh_config() { cp "$examples/demo.cfg" LINEX.CFG; }
 
+# No introduction: the first-run marker is there, so a line's times count
+# from the start.
+not_first_run() { mkdir -p "$tmp/state/telvigil" && touch "$tmp/state/telvigil/telvig.installed"; }
+
+# hook.sh: an event command that keeps each event's TELVIGIL_ settings in
+# seen.EVENT.PID.
+event_hook() {
+  printf '#!/bin/sh\nenv | grep "^TELVIGIL_" | sort >"%s/seen.$TELVIGIL_EVENT.$$"\n' "$tmp" >hook.sh
+  chmod +x hook.sh
+}
+
 # set_line N TEXT: line N of LINEX.CFG becomes TEXT (CR LF kept).
 set_line() {
   awk -v n="$1" -v text="$2" 'NR == n { print text "\r"; next } { print }' LINEX.CFG >cfg.tmp &&
@@ -86,4 +97,27 @@ move() { tmux send-keys -t "$session" -H 1b 5b 4d 43 $(x10 "$1" "$2"); }
 # A clean shell, 80 x 25, in the private tmux session.
 start_shell() {
   tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile"
+}
+
+# monitor_calls NAME CALLS: telvig /G:M in tmux session NAME, COM1 the
+# simulated line line.scn, caller ID logged, hook.sh for each event, until
+# DEMO.LOG has CALLS lines (60 s at most); standard error goes to err.txt.
+monitor_calls() {
+  use_tmux "$1"
+  start_shell || exit 1
+  tmux send-keys -t "$session" "cd $tmp && clear && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn TELVIGIL_CALLER_ID=log TELVIGIL_ON_EVENT=$tmp/hook.sh '$bin' /G:M 2>err.txt; echo rc=\$?" Enter
+  step 'M O N I T O R I N G' 10 "monitoring screen not shown"
+  for _ in $(seq 1 600); do
+    [ -f DEMO.LOG ] && [ "$(wc -l <DEMO.LOG)" = "$2" ] && break
+    sleep 0.1
+  done
+}
+
+# Alt-Q, then D at the menu: telvig ends with 0.
+quit_monitor() {
+  tmux send-keys -t "$session" M-q
+  step 'Return' 20 "menu not back after Alt-Q"
+  tmux send-keys -t "$session" d
+  step 'rc=' 10 "telvig did not end after D"
+  capture | grep -qx 'rc=0' || fail "exit code after D not 0"
 }

@@ -13,7 +13,7 @@ command -v python3 >/dev/null 2>&1 || exit 77
 source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
-mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduction
+not_first_run
 
 # The modem: a pty behind the link $tmp/modem; what it receives goes to
 # modem.N (N counts the devices); "close" and "open" in the control file

@@ -11,31 +11,17 @@ source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
 set_line 2 'MODEM INIT STRING=+VCID=1'
-# Not a first run (no introduction): the line's times count from the start.
-mkdir -p "$tmp/state/telvigil" && touch "$tmp/state/telvigil/telvig.installed"
+not_first_run
 printf 'statuslines no\nat +8 ring LL 2 from 5551212 "SMITH JOHN"\nat +22 ring SS 1 from P\n' >line.scn
-printf '#!/bin/sh\nenv | grep "^TELVIGIL_" | sort >"%s/seen.$TELVIGIL_EVENT.$$"\n' "$tmp" >hook.sh
-chmod +x hook.sh
+event_hook
 
-use_tmux telvig-reports
-start_shell || exit 1
-tmux send-keys -t "$session" "cd $tmp && clear && XDG_STATE_HOME=$tmp/state TELVIGIL_COM1=sim:$tmp/line.scn TELVIGIL_CALLER_ID=log TELVIGIL_ON_EVENT=$tmp/hook.sh '$bin' /G:M 2>err.txt; echo rc=\$?" Enter
-
-step 'M O N I T O R I N G' 10 "monitoring screen not shown"
-for _ in $(seq 1 600); do
-  [ -f DEMO.LOG ] && [ "$(wc -l <DEMO.LOG)" = 2 ] && break
-  sleep 0.1
-done
+monitor_calls telvig-reports 2
 grep -q '^Incoming Call LL 2 rings on .* from 5551212 "SMITH JOHN"'$'\r''$' DEMO.LOG ||
   fail "LL call with caller ID not logged: $(cat -A DEMO.LOG 2>&1)"
 grep -q '^Incoming Call SS 2 rings on .* from private'$'\r''$' DEMO.LOG ||
   fail "SS call from a private number not logged: $(cat -A DEMO.LOG 2>&1)"
 
-tmux send-keys -t "$session" M-q
-step 'Return' 20 "menu not back after Alt-Q"
-tmux send-keys -t "$session" d
-step 'rc=' 10 "telvig did not end after D"
-capture | grep -qx 'rc=0' || fail "exit code after D not 0"
+quit_monitor
 grep -qx "Telvigil: COM1: ring source report (the device has no modem-status lines; the modem accepted AT+VDR=1,0)" err.txt ||
   fail "the ring source was not named: $(cat err.txt)"
 grep -l 'TELVIGIL_EVENT=call' seen.call.* 2>/dev/null | xargs grep -l 'TELVIGIL_NAME=SMITH JOHN' | xargs grep -q 'TELVIGIL_RING_SOURCE=report' ||

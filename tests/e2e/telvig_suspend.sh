@@ -11,7 +11,7 @@ command -v tmux >/dev/null 2>&1 || exit 77
 source "$(dirname "$0")/telvig_lib.sh"
 
 fresh_config
-mkdir -p state/telvigil && touch state/telvigil/telvig.installed  # no introduction
+not_first_run
 {
   echo 'cadence LL 2.0 4.0'
   echo 'at +5 ring LL 2'

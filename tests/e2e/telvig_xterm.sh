@@ -11,8 +11,7 @@ here=$(dirname "$(readlink -f "$0")")
 source "$here/telvig_lib.sh"
 
 fresh_config
-mkdir -p state/telvigil
-touch state/telvigil/telvig.installed  # no introduction
+not_first_run
 
 use_tmux telvig-xterm
 shot() { tmux capture-pane -p -e -t "$session" >"$1"; }
