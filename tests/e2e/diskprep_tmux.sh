@@ -49,6 +49,19 @@ capture | grep -qx 'SHELL-BEFORE-DISKPREP' || fail "the shell's screen did not c
   fail "AUTOEXEC.BAT on the image: $(mtype -i boot.img ::/AUTOEXEC.BAT | od -c)"
 [ "$(mtype -i boot.img ::/COMMAND.COM)" = 'stand-in interpreter' ] || fail "COMMAND.COM not copied from COMSPEC"
 
+# through_to_the_disk RUN: by keys from the introduction to the new disk
+# put in; RUN names the run in the messages.
+through_to_the_disk() {
+  step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn ($1)"
+  tmux send-keys -t "$session" c
+  step 'A few times during operation of this program.' 10 "Continue did not go on ($1)"
+  tmux send-keys -t "$session" c
+  step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question ($1)"
+  tmux send-keys -t "$session" a
+  step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk ($1)"
+  tmux send-keys -t "$session" c
+}
+
 mkdir floppy
 head -c 163840 /dev/zero >floppy.dev
 cat >format.sh <<'SCRIPT'
@@ -60,14 +73,7 @@ echo 'Format complete.'
 SCRIPT
 chmod +x format.sh
 tmux send-keys -t "$session" "clear && TELVIGIL_DRIVE_A=$tmp/floppy,$tmp/floppy.dev TELVIGIL_FORMAT=$tmp/format.sh COMSPEC=$tmp/COMMAND.COM '$bin'; echo rc=\$?" Enter
-step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn (folder drive)"
-tmux send-keys -t "$session" c
-step 'A few times during operation of this program.' 10 "Continue did not go on (folder drive)"
-tmux send-keys -t "$session" c
-step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question (folder drive)"
-tmux send-keys -t "$session" a
-step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk (folder drive)"
-tmux send-keys -t "$session" c
+through_to_the_disk "folder drive"
 step 'and press ENTER when ready...' 10 "the format command's dialogue is not shown"
 capture | sed -n 1p | grep -qF 'Telvigil<tm>' || fail "no Telvigil<tm> on row 1 while the command runs"
 capture | sed -n 3p | grep -qF 'Please respond to prompts and answer' || fail "the panel's text is not on row 3"
@@ -86,14 +92,7 @@ mkdir floppy2
 printf '#!/bin/sh\necho "mkfs: cannot open $1"\nexit 1\n' >fails.sh
 chmod +x fails.sh
 tmux send-keys -t "$session" "clear && TELVIGIL_DRIVE_A=$tmp/floppy2 TELVIGIL_FORMAT=$tmp/fails.sh COMSPEC=$tmp/COMMAND.COM '$bin'; echo rc=\$?" Enter
-step 'To Assist you with making a Boot Disk for' 10 "the introduction is not drawn (failing format)"
-tmux send-keys -t "$session" c
-step 'A few times during operation of this program.' 10 "Continue did not go on (failing format)"
-tmux send-keys -t "$session" c
-step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question (failing format)"
-tmux send-keys -t "$session" a
-step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk (failing format)"
-tmux send-keys -t "$session" c
+through_to_the_disk "failing format"
 step 'Press any key to continue . . .' 10 "no report of the failed format"
 # The report is longer than a row: broken at a blank, its rows read as one.
 capture | tr '\n' ' ' | grep -qF 'fails.sh ended with exit status 1. Nothing was written to drive A:.' ||
