@@ -39,6 +39,18 @@ class LinuxDiskprep : public tv::testing::TempFolderTest {
     ::pclose(pipe);
     return out;
   }
+  // DISKPREP with the keys and screen of the simulated machine and the
+  // drives of Linux; its exit code, the transcript in `transcript`.
+  static int RunOnLinuxDrives(const std::string& scenario, std::string& transcript) {
+    host::LinuxDisks disks;
+    sim::SimMachine sim(scenario);
+    const Machine& s = sim.machine();
+    Machine m{s.clock, s.screen, s.keyboard, s.mouse, s.speaker, s.ports, s.files,
+              s.printer, s.commands, disks, s.resident, s.restart, s.events, s.journal};
+    const int code = sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunDiskprep(m, tail); }, "");
+    transcript = sim.transcript();
+    return code;
+  }
 };
 
 TEST_F(LinuxDiskprep, FingerprintOfABootSector) {
@@ -176,14 +188,12 @@ TEST_F(LinuxDiskprep, AWriteProtectedDiskGivesTheErrorLine) {
     }
     ::setenv("TELVIGIL_DRIVE_A", drive.c_str(), 1);
     ::setenv("TELVIGIL_DRIVE_C", dir_.c_str(), 1);
-    host::LinuxDisks disks;
-    sim::SimMachine sim("start 1996-07-04 14:00:00\nat +1 key C\nat +1 key C\nat +1 key N\nat +6 key ESC\n");
-    const Machine& s = sim.machine();
-    Machine m{s.clock, s.screen, s.keyboard, s.mouse, s.speaker, s.ports, s.files,
-              s.printer, s.commands, disks, s.resident, s.restart, s.events, s.journal};
-    EXPECT_EQ(sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunDiskprep(m, tail); }, ""), 1);
+    std::string transcript;
+    EXPECT_EQ(RunOnLinuxDrives("start 1996-07-04 14:00:00\nat +1 key C\nat +1 key C\nat +1 key N\nat +6 key ESC\n",
+                               transcript),
+              1);
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_NE(sim.transcript().find(c.error), std::string::npos) << sim.transcript();
+    EXPECT_NE(transcript.find(c.error), std::string::npos) << transcript;
     EXPECT_EQ(Output("MTOOLS_SKIP_CHECK=1 mtype -i '" + drive + "' ::/AUTOEXEC.BAT 2>/dev/null"), "PATH C:\\DOS\r\n");
   }
 }
@@ -196,13 +206,9 @@ TEST_F(LinuxDiskprep, AWholeRunMakesAFloppyImage) {
   ::setenv("TELVIGIL_DRIVE_A", image.c_str(), 1);
   ::setenv("TELVIGIL_DRIVE_C", dir_.c_str(), 1);
   ::setenv("COMSPEC", (dir_ + "/COMMAND.COM").c_str(), 1);
-  host::LinuxDisks disks;
-  // Keys and screen from the simulated machine, drives from Linux.
-  sim::SimMachine sim("start 1996-07-04 14:00:00\nat +1 key C\nat +1 key C\nat +1 key A\nat +1 key C\n");
-  const Machine& s = sim.machine();
-  Machine m{s.clock, s.screen, s.keyboard, s.mouse, s.speaker, s.ports, s.files,
-            s.printer, s.commands, disks, s.resident, s.restart, s.events, s.journal};
-  EXPECT_EQ(sim::RunOnSim(sim, [&](Machine&, const std::string& tail) { return RunDiskprep(m, tail); }, ""), 0);
+  std::string transcript;
+  EXPECT_EQ(RunOnLinuxDrives("start 1996-07-04 14:00:00\nat +1 key C\nat +1 key C\nat +1 key A\nat +1 key C\n", transcript),
+            0);
 
   struct stat st {};
   ASSERT_EQ(::stat(image.c_str(), &st), 0);
