@@ -133,6 +133,17 @@ std::string ActionSelect(const std::string& chosen) {
   return select + "</select>";
 }
 
+// A bar plot's opening: the svg element, the axis and the top of its scale.
+std::string BarPlotStart(const char* id, const char* label, int width, int height, int left, int top, int bottom,
+                         long long most) {
+  return std::string("<svg") + Attr("id", id) + " xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
+         std::to_string(width) + " " + std::to_string(height) + "\"" + Attr("aria-label", label) + ">" +
+         "<line class=\"axis\" x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(bottom) + "\" x2=\"" +
+         std::to_string(width) + "\" y2=\"" + std::to_string(bottom) + "\"/>" + "<text class=\"scale\" x=\"" +
+         std::to_string(left - 6) + "\" y=\"" + std::to_string(top + 10) + "\" text-anchor=\"end\">" +
+         std::to_string(most) + "</text>";
+}
+
 }  // namespace
 
 std::string ValidUtf8(const std::string& text) {
@@ -297,13 +308,8 @@ std::string PerDaySvg(const PlotData& data) {
     totals.push_back(total);
     most = std::max(most, total);
   }
-  std::string svg = "<svg id=\"per-day\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                    "\" aria-label=\"Calls per day by pattern, the last 30 days\">";
-  svg += "<line class=\"axis\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kBottom) + "\" x2=\"" +
-         std::to_string(kWidth) + "\" y2=\"" + std::to_string(kBottom) + "\"/>";
-  svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kTop + 10) +
-         "\" text-anchor=\"end\">" + std::to_string(most) + "</text>";
+  std::string svg = BarPlotStart("per-day", "Calls per day by pattern, the last 30 days", kWidth, kHeight, kLeft,
+                                 kTop, kBottom, most);
   svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kBottom) +
          "\" text-anchor=\"end\">0</text>";
   const double scale = static_cast<double>(kBottom - kTop) / static_cast<double>(most);
@@ -339,13 +345,8 @@ std::string ByHourSvg(const PlotData& data) {
   constexpr int kWidth = 750, kHeight = 200, kLeft = 40, kTop = 10, kBottom = 170, kBar = 22, kStep = 29;
   long long most = 1;
   for (long long count : data.by_hour) most = std::max(most, count);
-  std::string svg = "<svg id=\"by-hour\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                    "\" aria-label=\"Calls by hour of the day\">";
-  svg += "<line class=\"axis\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kBottom) + "\" x2=\"" +
-         std::to_string(kWidth) + "\" y2=\"" + std::to_string(kBottom) + "\"/>";
-  svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kTop + 10) +
-         "\" text-anchor=\"end\">" + std::to_string(most) + "</text>";
+  std::string svg =
+      BarPlotStart("by-hour", "Calls by hour of the day", kWidth, kHeight, kLeft, kTop, kBottom, most);
   const double scale = static_cast<double>(kBottom - kTop) / static_cast<double>(most);
   for (int hour = 0; hour < 24; ++hour) {
     const int x = kLeft + 6 + hour * kStep;
