@@ -102,12 +102,6 @@ std::string HostName(std::string host) {
   return host;
 }
 
-bool IpLiteral(const std::string& host) {
-  in_addr v4{};
-  in6_addr v6{};
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -281,7 +275,7 @@ struct WebServer::Impl {
       char own[HOST_NAME_MAX + 1] = {};
       gethostname(own, sizeof own - 1);
       const std::string own_name = Lower(own);
-      if (!IpLiteral(name) && name != "localhost" && name != own_name &&
+      if (!IsIpAddress(name) && name != "localhost" && name != own_name &&
           name != own_name.substr(0, own_name.find('.'))) {
         Refuse(req, res, 403,
                "the page was asked for as " + host + ", which is not this machine's name; use http://127.0.0.1:" +
