@@ -187,7 +187,7 @@ struct WebServer::Impl {
 
   bool token_mode() const { return !settings.options.token.empty(); }
   const char* session_cookie() const { return token_mode() ? "telvigil_token" : "telvigil_session"; }
-  PageFrame frame() const { return {settings.options.history, token_mode()}; }
+  PageFrame frame() const { return {settings.options.history}; }
 
   // --- sessions -----------------------------------------------------------
 
@@ -255,7 +255,7 @@ struct WebServer::Impl {
     if (req.path.rfind("/api/", 0) == 0) {
       Json(res, status, ErrorJson(why));
     } else {
-      Html(res, status, ErrorPage(frame(), status, why));
+      Html(res, status, ErrorPage(status, why));
     }
   }
   void SeeOther(httplib::Response& res, const std::string& where) {
@@ -398,7 +398,7 @@ struct WebServer::Impl {
   void ScreeningPageOf(const httplib::Request& req, httplib::Response& res) {
     std::string flash;
     const std::string csrf = Csrf(req, res, &flash);
-    Html(res, 200, ScreeningPage(frame(), ReadScreening(settings.options.callers), csrf, flash, false));
+    Html(res, 200, ScreeningPage(ReadScreening(settings.options.callers), csrf, flash, false));
   }
 
   void ScreeningPost(const httplib::Request& req, httplib::Response& res) {
@@ -416,7 +416,7 @@ struct WebServer::Impl {
     if (fields.count("index") != 0) {
       const std::string index = Field(fields, "index");
       if (index.empty() || index.size() > 9 || index.find_first_not_of("0123456789") != std::string::npos) {
-        Html(res, 400, ScreeningPage(frame(), ReadScreening(settings.options.callers), Csrf(req, res),
+        Html(res, 400, ScreeningPage(ReadScreening(settings.options.callers), Csrf(req, res),
                                      "index: a rule's line in the file (0 first), not \"" + index + "\"", true));
         return;
       }
@@ -425,7 +425,7 @@ struct WebServer::Impl {
     const EditOutcome outcome = ApplyScreeningEdit(settings.options.callers, edit);
     if (outcome.status != 0) {
       Html(res, outcome.status,
-           ScreeningPage(frame(), ReadScreening(settings.options.callers), Csrf(req, res), outcome.message, true));
+           ScreeningPage(ReadScreening(settings.options.callers), Csrf(req, res), outcome.message, true));
       return;
     }
     if (const std::string id = SessionOf(req); !id.empty()) {
