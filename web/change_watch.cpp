@@ -50,11 +50,6 @@ void ChangeWatch::Stop() {
   }
 }
 
-bool ChangeWatch::stopped() const {
-  pollfd p{stop_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
-
 bool ChangeWatch::Wait(int timeout_ms) {
   Watch();
   pollfd fds[2] = {{stop_, POLLIN, 0}, {inotify_, POLLIN, 0}};

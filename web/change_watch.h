@@ -30,7 +30,6 @@ class ChangeWatch {
   int IdleTimeout() const;
   // From any thread: Wait returns at once, now and ever after.
   void Stop();
-  bool stopped() const;
 
  private:
   void Watch();

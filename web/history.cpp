@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/calendar.h"
+
 namespace tv::web {
 namespace {
 
@@ -155,10 +157,7 @@ bool ValidDay(const std::string& day) {
     if (day[i] < '0' || day[i] > '9') return false;
   }
   const int year = std::stoi(day.substr(0, 4)), month = std::stoi(day.substr(5, 2)), mday = std::stoi(day.substr(8, 2));
-  if (year < 1900 || month < 1 || month > 12 || mday < 1) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return mday <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return year >= 1900 && calendar::ValidDate(year, month, mday);
 }
 
 HistoryReader::HistoryReader(std::string file, std::function<std::time_t()> clock)

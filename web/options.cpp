@@ -38,10 +38,7 @@ bool SplitListen(const std::string& text, std::string& host, int& port, std::str
     return false;
   }
   port = std::stoi(digits);
-  in_addr v4{};
-  in6_addr v6{};
-  if (host != "localhost" && inet_pton(AF_INET, host.c_str(), &v4) != 1 &&
-      inet_pton(AF_INET6, host.c_str(), &v6) != 1) {
+  if (host != "localhost" && !IsIpAddress(host)) {
     why = "--listen " + text + ": the address is an IP address (127.0.0.1, 0.0.0.0, ::1, ...) or localhost";
     return false;
   }
@@ -50,6 +47,12 @@ bool SplitListen(const std::string& text, std::string& host, int& port, std::str
 }
 
 }  // namespace
+
+bool IsIpAddress(const std::string& host) {
+  in_addr v4{};
+  in6_addr v6{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
 
 bool IsLoopback(const std::string& host) {
   if (host == "localhost") return true;

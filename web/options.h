@@ -36,6 +36,9 @@ struct Parsed {
 Parsed ParseOptions(const std::vector<std::string>& arguments,
                     const std::function<std::string(const char*)>& environment);
 
+// An IPv4 or IPv6 address written out, not a name.
+bool IsIpAddress(const std::string& host);
+
 // Loopback: 127.0.0.0/8, ::1, localhost.
 bool IsLoopback(const std::string& host);
 

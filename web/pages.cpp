@@ -16,7 +16,7 @@ std::string ShowTime(std::string time) {
   return time;
 }
 
-std::string Layout(const PageFrame& frame, const std::string& page, const std::string& title, const std::string& body) {
+std::string Layout(const std::string& page, const std::string& title, const std::string& body) {
   struct Link {
     const char* page;
     const char* href;
@@ -30,7 +30,6 @@ std::string Layout(const PageFrame& frame, const std::string& page, const std::s
            link.text + "</a>";
   }
   nav += "</nav>";
-  (void)frame;
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          Escape(title) + " - Telvigil</title>\n<link rel=\"stylesheet\" href=\"/app.css\">\n"
@@ -133,6 +132,17 @@ std::string ActionSelect(const std::string& chosen) {
   return select + "</select>";
 }
 
+// A bar plot's opening: the svg element, the axis and the top of its scale.
+std::string BarPlotStart(const char* id, const char* label, int width, int height, int left, int top, int bottom,
+                         long long most) {
+  return std::string("<svg") + Attr("id", id) + " xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
+         std::to_string(width) + " " + std::to_string(height) + "\"" + Attr("aria-label", label) + ">" +
+         "<line class=\"axis\" x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(bottom) + "\" x2=\"" +
+         std::to_string(width) + "\" y2=\"" + std::to_string(bottom) + "\"/>" + "<text class=\"scale\" x=\"" +
+         std::to_string(left - 6) + "\" y=\"" + std::to_string(top + 10) + "\" text-anchor=\"end\">" +
+         std::to_string(most) + "</text>";
+}
+
 }  // namespace
 
 std::string ValidUtf8(const std::string& text) {
@@ -212,7 +222,7 @@ std::string NowPage(const PageFrame& frame, const HistoryReader::Outcome& outcom
   if (lines.empty()) body += "<p class=\"empty\">No line in the history yet.</p>\n";
   body += "</section>\n<h2>Latest calls</h2>\n" + CallTable("latest", latest) +
           "<p class=\"more\"><a href=\"/calls\">All calls</a></p>\n<p class=\"live\" id=\"live\"></p>\n";
-  return Layout(frame, "now", "Now", body);
+  return Layout("now", "Now", body);
 }
 
 std::string CallsPage(const PageFrame& frame, const HistoryReader::Outcome& outcome, const CallsView& view) {
@@ -284,7 +294,7 @@ std::string CallsPage(const PageFrame& frame, const HistoryReader::Outcome& outc
     query += "before=" + std::to_string(*view.page.next_before);
     body += "<p class=\"older\"><a class=\"older\" rel=\"next\"" + Attr("href", "/calls?" + query) + ">Older</a></p>\n";
   }
-  return Layout(frame, "calls", "Calls", body);
+  return Layout("calls", "Calls", body);
 }
 
 std::string PerDaySvg(const PlotData& data) {
@@ -297,13 +307,8 @@ std::string PerDaySvg(const PlotData& data) {
     totals.push_back(total);
     most = std::max(most, total);
   }
-  std::string svg = "<svg id=\"per-day\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                    "\" aria-label=\"Calls per day by pattern, the last 30 days\">";
-  svg += "<line class=\"axis\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kBottom) + "\" x2=\"" +
-         std::to_string(kWidth) + "\" y2=\"" + std::to_string(kBottom) + "\"/>";
-  svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kTop + 10) +
-         "\" text-anchor=\"end\">" + std::to_string(most) + "</text>";
+  std::string svg = BarPlotStart("per-day", "Calls per day by pattern, the last 30 days", kWidth, kHeight, kLeft,
+                                 kTop, kBottom, most);
   svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kBottom) +
          "\" text-anchor=\"end\">0</text>";
   const double scale = static_cast<double>(kBottom - kTop) / static_cast<double>(most);
@@ -339,13 +344,8 @@ std::string ByHourSvg(const PlotData& data) {
   constexpr int kWidth = 750, kHeight = 200, kLeft = 40, kTop = 10, kBottom = 170, kBar = 22, kStep = 29;
   long long most = 1;
   for (long long count : data.by_hour) most = std::max(most, count);
-  std::string svg = "<svg id=\"by-hour\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                    "\" aria-label=\"Calls by hour of the day\">";
-  svg += "<line class=\"axis\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kBottom) + "\" x2=\"" +
-         std::to_string(kWidth) + "\" y2=\"" + std::to_string(kBottom) + "\"/>";
-  svg += "<text class=\"scale\" x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + std::to_string(kTop + 10) +
-         "\" text-anchor=\"end\">" + std::to_string(most) + "</text>";
+  std::string svg =
+      BarPlotStart("by-hour", "Calls by hour of the day", kWidth, kHeight, kLeft, kTop, kBottom, most);
   const double scale = static_cast<double>(kBottom - kTop) / static_cast<double>(most);
   for (int hour = 0; hour < 24; ++hour) {
     const int x = kLeft + 6 + hour * kStep;
@@ -390,17 +390,17 @@ std::string PlotsPage(const PageFrame& frame, const HistoryReader::Outcome& outc
           "p-other\"></span>no pattern</li></ul>\n";
   body += PerDaySvg(data) + "\n<h2>Calls by hour of the day</h2>\n" + ByHourSvg(data) +
           "\n<h2>The answering machine's share</h2>\n" + AnsweringMachineSvg(data) + "\n";
-  return Layout(frame, "plots", "Plots", body);
+  return Layout("plots", "Plots", body);
 }
 
-std::string ScreeningPage(const PageFrame& frame, const ScreeningView& view, const std::string& csrf,
+std::string ScreeningPage(const ScreeningView& view, const std::string& csrf,
                           const std::string& message, bool message_is_error) {
   std::string body;
   if (!message.empty()) body += std::string("<p class=\"") + (message_is_error ? "error" : "done") + "\">" + Escape(message) + "</p>\n";
   if (view.path.empty()) {
     body += "<p class=\"notice\">No screening file is named: start telvigil-web with --callers FILE or set "
             "TELVIGIL_CALLERS (as TELVIG has it).</p>\n";
-    return Layout(frame, "screening", "Screening", body);
+    return Layout("screening", "Screening", body);
   }
   body += "<p class=\"file\">The rules in <code>" + Escape(view.path) +
           "</code>, as TELVIG reads them: the first rule that meets a caller wins. TELVIG reads the file again at "
@@ -441,7 +441,7 @@ std::string ScreeningPage(const PageFrame& frame, const ScreeningView& view, con
           "caller with a number), private, out-of-area or unknown (no caller ID). <b>name</b> gives the caller a name, "
           "<b>block</b> cuts the call off, <b>allow</b> lets it ring through answer-beep-hangup. A rule added for a "
           "pattern that has one already takes its place; one that an earlier rule would hide goes before it.</p>\n";
-  return Layout(frame, "screening", "Screening", body);
+  return Layout("screening", "Screening", body);
 }
 
 std::string LoginPage(const std::string& message) {
@@ -450,17 +450,17 @@ std::string LoginPage(const std::string& message) {
   body += "<form id=\"login\" method=\"post\" action=\"/login\"><label>Token <input type=\"password\" name=\"token\" "
           "autocomplete=\"current-password\" required autofocus></label> <button type=\"submit\">Log in</button></form>\n"
           "<p class=\"help\">The secret in the token file telvigil-web was started with (--token FILE).</p>\n";
-  return Layout(PageFrame{}, "login", "Log in", body);
+  return Layout("login", "Log in", body);
 }
 
-std::string ErrorPage(const PageFrame& frame, int status, const std::string& message) {
+std::string ErrorPage(int status, const std::string& message) {
   const char* title = status == 400   ? "Bad request"
                       : status == 403 ? "Refused"
                       : status == 404 ? "Not found"
                       : status == 409 ? "The file changed"
                       : status == 503 ? "Busy"
                                       : "Cannot do that";
-  return Layout(frame, "error", title, "<p class=\"error\">" + Escape(message) + "</p>\n");
+  return Layout("error", title, "<p class=\"error\">" + Escape(message) + "</p>\n");
 }
 
 }  // namespace tv::web

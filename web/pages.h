@@ -21,10 +21,9 @@ std::string ValidUtf8(const std::string& text);
 // A query string value.
 std::string UrlEncode(const std::string& text);
 
-// What every page around its content needs.
+// What the pages over the history need besides their data.
 struct PageFrame {
   std::string history;  // the history file, for the notice of a missing one
-  bool token_mode = false;
 };
 
 std::string NowPage(const PageFrame& frame, const HistoryReader::Outcome& outcome, const std::vector<LineNow>& lines,
@@ -48,12 +47,12 @@ std::string PerDaySvg(const PlotData& data);
 std::string ByHourSvg(const PlotData& data);
 std::string AnsweringMachineSvg(const PlotData& data);
 
-std::string ScreeningPage(const PageFrame& frame, const ScreeningView& view, const std::string& csrf,
+std::string ScreeningPage(const ScreeningView& view, const std::string& csrf,
                           const std::string& message, bool message_is_error);
 
 std::string LoginPage(const std::string& message);
 
 // A page for a refused request: the status's heading and the reason.
-std::string ErrorPage(const PageFrame& frame, int status, const std::string& message);
+std::string ErrorPage(int status, const std::string& message);
 
 }  // namespace tv::web

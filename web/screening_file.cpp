@@ -12,6 +12,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/posix_files.h"
+
 namespace tv::web {
 namespace {
 
@@ -107,15 +109,7 @@ std::string WriteAtomically(const std::string& path, const std::string& bytes) {
   } else if (fchmod(fd, 0644 & ~CurrentUmask()) != 0) {
     return fail("cannot set its mode");
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!WriteAllToFd(fd, bytes)) return fail("write");
   if (fsync(fd) != 0) return fail("fsync");
   if (close(fd) != 0) {
     const std::string text = "cannot write " + target + ": close: " + std::strerror(errno);

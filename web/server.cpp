@@ -102,12 +102,6 @@ std::string HostName(std::string host) {
   return host;
 }
 
-bool IpLiteral(const std::string& host) {
-  in_addr v4{};
-  in6_addr v6{};
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -193,7 +187,7 @@ struct WebServer::Impl {
 
   bool token_mode() const { return !settings.options.token.empty(); }
   const char* session_cookie() const { return token_mode() ? "telvigil_token" : "telvigil_session"; }
-  PageFrame frame() const { return {settings.options.history, token_mode()}; }
+  PageFrame frame() const { return {settings.options.history}; }
 
   // --- sessions -----------------------------------------------------------
 
@@ -261,7 +255,7 @@ struct WebServer::Impl {
     if (req.path.rfind("/api/", 0) == 0) {
       Json(res, status, ErrorJson(why));
     } else {
-      Html(res, status, ErrorPage(frame(), status, why));
+      Html(res, status, ErrorPage(status, why));
     }
   }
   void SeeOther(httplib::Response& res, const std::string& where) {
@@ -281,7 +275,7 @@ struct WebServer::Impl {
       char own[HOST_NAME_MAX + 1] = {};
       gethostname(own, sizeof own - 1);
       const std::string own_name = Lower(own);
-      if (!IpLiteral(name) && name != "localhost" && name != own_name &&
+      if (!IsIpAddress(name) && name != "localhost" && name != own_name &&
           name != own_name.substr(0, own_name.find('.'))) {
         Refuse(req, res, 403,
                "the page was asked for as " + host + ", which is not this machine's name; use http://127.0.0.1:" +
@@ -404,7 +398,7 @@ struct WebServer::Impl {
   void ScreeningPageOf(const httplib::Request& req, httplib::Response& res) {
     std::string flash;
     const std::string csrf = Csrf(req, res, &flash);
-    Html(res, 200, ScreeningPage(frame(), ReadScreening(settings.options.callers), csrf, flash, false));
+    Html(res, 200, ScreeningPage(ReadScreening(settings.options.callers), csrf, flash, false));
   }
 
   void ScreeningPost(const httplib::Request& req, httplib::Response& res) {
@@ -422,7 +416,7 @@ struct WebServer::Impl {
     if (fields.count("index") != 0) {
       const std::string index = Field(fields, "index");
       if (index.empty() || index.size() > 9 || index.find_first_not_of("0123456789") != std::string::npos) {
-        Html(res, 400, ScreeningPage(frame(), ReadScreening(settings.options.callers), Csrf(req, res),
+        Html(res, 400, ScreeningPage(ReadScreening(settings.options.callers), Csrf(req, res),
                                      "index: a rule's line in the file (0 first), not \"" + index + "\"", true));
         return;
       }
@@ -431,7 +425,7 @@ struct WebServer::Impl {
     const EditOutcome outcome = ApplyScreeningEdit(settings.options.callers, edit);
     if (outcome.status != 0) {
       Html(res, outcome.status,
-           ScreeningPage(frame(), ReadScreening(settings.options.callers), Csrf(req, res), outcome.message, true));
+           ScreeningPage(ReadScreening(settings.options.callers), Csrf(req, res), outcome.message, true));
       return;
     }
     if (const std::string id = SessionOf(req); !id.empty()) {
