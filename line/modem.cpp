@@ -332,13 +332,17 @@ std::string ReadText(Machine& m, Modem& modem) {
   return text;
 }
 
-// A final result line: OK / 0, ERROR / 4 (leading DLE sequences of voice
-// mode and blanks aside); nullopt for any other line.
-std::optional<ModemAnswer> FinalResult(std::string line) {
+// A result line without the leading DLE sequences of voice mode and blanks.
+std::string ResultWord(std::string line) {
   while (line.size() >= 2 && line[0] == '\x10') line.erase(0, 2);
-  line = Trimmed(line);
-  if (line == "OK" || line == "0") return ModemAnswer::kOk;
-  if (line == "ERROR" || line == "4") return ModemAnswer::kError;
+  return Trimmed(line);
+}
+
+// A final result line: OK / 0, ERROR / 4; nullopt for any other line.
+std::optional<ModemAnswer> FinalResult(const std::string& line) {
+  const std::string word = ResultWord(line);
+  if (word == "OK" || word == "0") return ModemAnswer::kOk;
+  if (word == "ERROR" || word == "4") return ModemAnswer::kError;
   return std::nullopt;
 }
 
@@ -347,24 +351,22 @@ bool ReadsReports(const Modem& modem) { return modem.ring_source != RingSource::
 
 // The final result of a command that goes on or off the line.
 enum class HookAnswer { kOk, kError, kConnected, kGone };
-std::optional<HookAnswer> HookResult(std::string line) {
+std::optional<HookAnswer> HookResult(const std::string& line) {
   if (const std::optional<ModemAnswer> answer = FinalResult(line)) {
     return *answer == ModemAnswer::kOk ? HookAnswer::kOk : HookAnswer::kError;
   }
-  while (line.size() >= 2 && line[0] == '\x10') line.erase(0, 2);
-  line = Trimmed(line);
-  if (line == "VCON" || line == "1" || line.rfind("CONNECT", 0) == 0) return HookAnswer::kConnected;
-  if (line == "NO CARRIER" || line == "3") return HookAnswer::kGone;
+  const std::string word = ResultWord(line);
+  if (word == "VCON" || word == "1" || word.rfind("CONNECT", 0) == 0) return HookAnswer::kConnected;
+  if (word == "NO CARRIER" || word == "3") return HookAnswer::kGone;
   return std::nullopt;
 }
 
-// Sends the command at once (a caller waits on it) and reads until its
-// final result; nullopt when the window passed first. Text that came
-// before it is no answer to it: it goes to the reports first.
-std::optional<HookAnswer> CommandResult(Machine& m, Modem& modem, const std::string& command, double window) {
-  DiscardModemInput(m, modem);
-  SendCommand(m, modem, command);
-  const double deadline = m.clock.Now() + window;
+// Reads the modem's lines until `result` takes one for the final result
+// (nullopt when the deadline passed first); every other line goes to
+// `other`. A ring or caller ID meanwhile is still one.
+template <class Result, class Other>
+auto AwaitResult(Machine& m, Modem& modem, double deadline, Result result, Other other)
+    -> decltype(result(std::string())) {
   std::string partial;
   for (;;) {
     const std::string text = ReadText(m, modem);
@@ -374,12 +376,22 @@ std::optional<HookAnswer> CommandResult(Machine& m, Modem& modem, const std::str
         if (partial.size() < 256) partial += c;
         continue;
       }
-      if (const std::optional<HookAnswer> answer = HookResult(partial)) return answer;
+      if (auto answer = result(partial)) return answer;
+      other(partial);
       partial.clear();
     }
     if (m.clock.Now() >= deadline) return std::nullopt;
     WithPort(m, modem, [&] { return m.ports.WaitText(modem.port, deadline); });
   }
+}
+
+// Sends the command at once (a caller waits on it) and reads until its
+// final result; nullopt when the window passed first. Text that came
+// before it is no answer to it: it goes to the reports first.
+std::optional<HookAnswer> CommandResult(Machine& m, Modem& modem, const std::string& command, double window) {
+  DiscardModemInput(m, modem);
+  SendCommand(m, modem, command);
+  return AwaitResult(m, modem, m.clock.Now() + window, HookResult, [](const std::string&) {});
 }
 
 bool InitHasVoiceMode(const Modem& modem) {
@@ -658,25 +670,13 @@ ModemAnswer AskModem(Machine& m, Modem& modem, const std::string& command, doubl
     wait_text(std::min(quiet_until, most));
   }
   SendCommand(m, modem, command);
-  const double deadline = m.clock.Now() + window;
-  std::string partial;
-  for (;;) {
-    for (char c : read()) {
-      if (c != '\r' && c != '\n') {
-        if (partial.size() < 256) partial += c;
-        continue;
-      }
-      const std::optional<ModemAnswer> answer = FinalResult(partial);
-      if (answer) return *answer;
-      if (lines != nullptr) {
-        const std::string line = Trimmed(partial);
-        if (!line.empty() && !SameIgnoringCase(line, command)) lines->push_back(line);
-      }
-      partial.clear();
-    }
-    if (m.clock.Now() >= deadline) return ModemAnswer::kNone;
-    wait_text(deadline);
-  }
+  return AwaitResult(m, modem, m.clock.Now() + window, FinalResult,
+                     [&](const std::string& partial) {
+                       if (lines == nullptr) return;
+                       const std::string line = Trimmed(partial);
+                       if (!line.empty() && !SameIgnoringCase(line, command)) lines->push_back(line);
+                     })
+      .value_or(ModemAnswer::kNone);
 }
 
 std::string PortLabel(Machine& m, const Modem& modem) {

@@ -304,8 +304,10 @@ void LoopTurn(Run& run) {
   // The history's heartbeat rides on the pass's own wake-up.
   const bool pass_due = Now(run) >= live.next_pass;
   KeepLine(run, pass_due);
-  if (pass_due) SchedulerPass(run);
-  KeepLine(run, pass_due);
+  if (pass_due) {
+    SchedulerPass(run);
+    KeepLine(run, true);
+  }
   ShowPointer(run);
   if (!live.blanked && Now(run) - live.last_input > kBlankAfter) {
     run.panels.BlankScreen();

@@ -11,6 +11,7 @@
 
 #include "line/modem.h"
 #include "platform/sim/sim.h"
+#include "tests/support/transcript.h"
 
 namespace tv::line {
 namespace {
@@ -57,9 +58,7 @@ Cut CutWith(const std::string& chipset, CutOffWay way) {
 double TimeOf(const std::string& transcript, const std::string& what) {
   const std::size_t at = transcript.find(what);
   if (at == std::string::npos) return -1;
-  const std::size_t start = transcript.rfind('\n', at) + 1;
-  return std::stoi(transcript.substr(start, 2)) * 3600.0 + std::stoi(transcript.substr(start + 3, 2)) * 60.0 +
-         std::stod(transcript.substr(start + 6, 6));
+  return test::StampSeconds(transcript.substr(transcript.rfind('\n', at) + 1));
 }
 
 // What the ring-source commands had for answers names the family; a ring

@@ -3,15 +3,12 @@
 // yet, and the line is silent while the port is closed.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
 #include "tests/platform/sim_line_file.h"
-#include "tests/support/scratch_directory.h"
 
 namespace tv::sim {
 namespace {
@@ -118,25 +115,24 @@ TEST(SimLineSessions, MisplacedSessionsAreScenarioErrors) {
        ":2: expected at +SECONDS in a session (its times count from the port's opening)"},
       {"session now\n", true, ":1: expected the end of the line before \"now\""},
   };
-  for (const Case& c : cases) {
+  const auto options = [](bool line_only) {
     ParseOptions options;
-    options.line_only = c.line_only;
+    options.line_only = line_only;
     options.start_date = {1996, 7, 4, 5};
     options.start_time = 14 * 3600.0;
+    return options;
+  };
+  for (const Case& c : cases) {
     try {
-      ParseScenario(c.text, "line.scn", options);
+      ParseScenario(c.text, "line.scn", options(c.line_only));
       ADD_FAILURE() << c.text;
     } catch (const ScenarioError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("line.scn") + c.message) << c.text;
     }
   }
   // Sessions number their events; times count again from each session's start.
-  ParseOptions options;
-  options.line_only = true;
-  options.start_date = {1996, 7, 4, 5};
-  options.start_time = 14 * 3600.0;
   const Scenario parsed = ParseScenario("session\nat +5 ring LL 1\nat +5 ring SS 1\nsession\nat +3 ring SL 1\n",
-                                        "line.scn", options);
+                                        "line.scn", options(true));
   ASSERT_EQ(parsed.sessions, 2);
   ASSERT_EQ(parsed.events.size(), 3u);
   EXPECT_EQ(parsed.events[1].session, 1);

@@ -47,6 +47,11 @@ std::vector<std::vector<std::string>> TranscriptScreens(const std::string& trans
   return screens;
 }
 
+double StampSeconds(const std::string& stamped) {
+  return std::stoi(stamped.substr(0, 2)) * 3600.0 + std::stoi(stamped.substr(3, 2)) * 60.0 +
+         std::stod(stamped.substr(6, 6));
+}
+
 std::vector<std::string> StampedStartingWith(const std::vector<std::string>& stamped,
                                              const std::string& prefix) {
   std::vector<std::string> out;

@@ -24,6 +24,9 @@ std::vector<std::vector<std::string>> TranscriptScreens(const std::string& trans
 // Lines stamped with the time, "HH:MM:SS.mmm what": the stamp's width.
 inline constexpr std::size_t kStampWidth = 13;
 
+// Seconds of the day of a line stamped "HH:MM:SS.mmm ...".
+double StampSeconds(const std::string& stamped);
+
 // The stamped lines whose text after the stamp starts with the prefix.
 std::vector<std::string> StampedStartingWith(const std::vector<std::string>& stamped,
                                              const std::string& prefix);

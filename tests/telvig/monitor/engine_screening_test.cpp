@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using test::StampSeconds;
 
 constexpr int kThursday = 4;  // index of weekday 5 (1996-07-04)
 
@@ -238,11 +239,6 @@ TEST_F(ScreeningTest, APacketAfterTheSecondBurstStillScreens) {
   EXPECT_THAT(events_.seen[0], HasSubstr("TELVIGIL_EVENT=ring TELVIGIL_PATTERN=SS TELVIGIL_BURSTS=2 TELVIGIL_TIME"));
   EXPECT_THAT(events_.seen[1], HasSubstr("TELVIGIL_TAKEN=blocked TELVIGIL_NUMBER=private "));
   EXPECT_THAT(events_.seen[3], HasSubstr("TELVIGIL_NUMBER=5550000 TELVIGIL_NAME=Office "));
-}
-
-// Seconds of the day of a transcript stamp "HH:MM:SS.mmm".
-double StampSeconds(const std::string& stamp) {
-  return std::stoi(stamp.substr(0, 2)) * 3600.0 + std::stoi(stamp.substr(3, 2)) * 60.0 + std::stod(stamp.substr(6, 6));
 }
 
 // Every chipset family, with the packet after the first ring and before
