@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "tests/support/soak_calls.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/transcript.h"
 
 extern char** environ;
 
@@ -338,8 +339,7 @@ Seen ReadTranscript(const fs::path& path) {
       continue;
     }
     if (line.size() < 13 || line[2] != ':') continue;
-    const double t = midnight + std::stoi(line.substr(0, 2)) * 3600.0 + std::stoi(line.substr(3, 2)) * 60.0 +
-                     std::stod(line.substr(6, 6));
+    const double t = midnight + tv::test::StampSeconds(line);
     const std::string what = line.substr(13);
     const auto starts = [&](const char* prefix) { return what.rfind(prefix, 0) == 0; };
     if (starts("LINE RING ")) {
