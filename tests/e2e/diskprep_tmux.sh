@@ -21,7 +21,7 @@ use_tmux diskprep-e2e
 
 tmux new-session -d -s "$session" -x 80 -y 25 "env -i HOME=$tmp PATH=$PATH TERM=xterm-256color bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && '$bin'; echo rc=\$?" Enter
-step 'rc=' 10 "diskprep without a floppy did not end"
+step_exit rc 10 "diskprep without a floppy did not end"
 capture | grep -qF 'DISKPREP: no floppy drive is mapped.' || fail "no message without a floppy drive"
 capture | grep -qF 'TELVIGIL_DRIVE_A=boot.img diskprep' || fail "the message does not say how to map A:"
 capture | grep -qx 'rc=1' || fail "exit code without a floppy drive not 1"
@@ -38,7 +38,7 @@ step '* Format NEW disk or disk to RECYCLE in Drive A' 10 "no format question"
 tmux send-keys -t "$session" a
 step 'Insert NEW disk or disk you wish to RECYCLE in Drive A' 10 "no request for the new disk"
 tmux send-keys -t "$session" c
-step 'rc=' 20 "diskprep did not end"
+step_exit rc 20 "diskprep did not end"
 capture | grep -qx 'rc=0' || fail "exit code not 0"
 capture | grep -qx 'SHELL-BEFORE-DISKPREP' || fail "the shell's screen did not come back"
 
@@ -80,7 +80,7 @@ capture | sed -n 3p | grep -qF 'Please respond to prompts and answer' || fail "t
 capture | sed -n 8p | grep -qF 'DOS Format' || fail "no DOS Format panel on row 8 while the command runs"
 capture | sed -n 9p | grep -qF 'Insert new diskette for drive A:' || fail "the command's dialogue does not start at row 9"
 tmux send-keys -t "$session" Enter
-step 'rc=' 20 "diskprep did not end after the folder's format"
+step_exit rc 20 "diskprep did not end after the folder's format"
 capture | grep -qx 'rc=0' || fail "exit code not 0 after the folder's format"
 [ "$(ls floppy | tr '\n' ' ')" = 'AUTOEXEC.BAT COMMAND.COM CONFIG.SYS ' ] || fail "files in the folder: $(ls floppy | tr '\n' ' ')"
 [ "$(od -An -c floppy/AUTOEXEC.BAT | tr -s ' ')" = "$(printf 'PATH C:\\DOS\r\nC:\r\nTV\r\n' | od -An -c | tr -s ' ')" ] ||
@@ -98,7 +98,7 @@ step 'Press any key to continue . . .' 10 "no report of the failed format"
 capture | tr '\n' ' ' | grep -qF 'fails.sh ended with exit status 1. Nothing was written to drive A:.' ||
   fail "the report does not give the command's exit status, unbroken words, and that nothing was written"
 tmux send-keys -t "$session" x
-step 'rc=' 10 "a key did not end diskprep after the failed format"
+step_exit rc 10 "a key did not end diskprep after the failed format"
 capture | grep -qx 'rc=1' || fail "exit code not 1 after the failed format"
 [ -z "$(ls -A floppy2)" ] || fail "files written after the failed format: $(ls -A floppy2 | tr '\n' ' ')"
 exit $status

@@ -37,7 +37,7 @@ capture | grep -qF "║ COM2 ║" || fail "COM2's button is not the one left"
 capture | grep -qF "unrecoverable error" && fail "the fatal error screen"
 
 kill -TERM "$(cat pid)"
-step "rc=" 10 "setupwz did not end on SIGTERM"
+step_exit rc 10 "setupwz did not end on SIGTERM"
 capture | grep -qx 'rc=0' || fail "exit code after SIGTERM not 0"
 grep -qxF "Telvigil: COM1 ($tmp/denied-tty) may not be opened by this user (the device's group, often dialout)." err.txt ||
   fail "standard error does not name COM1's device and group: $(cat err.txt)"

@@ -36,7 +36,7 @@ step "Search for your modem on COM ports..." 10 "no modem search page"
 [ -e PRIVATE.CFG ] && fail "PRIVATE.CFG written before the last page"
 
 kill -TERM "$(cat pid)"
-step "rc=" 10 "setupwz did not end on SIGTERM"
+step_exit rc 10 "setupwz did not end on SIGTERM"
 capture | grep -qx 'rc=0' || fail "exit code after SIGTERM not 0"
 capture | grep -qx 'SHELL-BEFORE-SETUPWZ' || fail "the shell's screen did not come back"
 capture | grep -qF "Easy Configuration" && fail "the wizard is still on the terminal"

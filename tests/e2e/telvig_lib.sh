@@ -63,25 +63,35 @@ use_tmux() {
   trap 'exit 1' TERM INT
 }
 capture() { tmux capture-pane -p -t "$session"; }
-# wait_for TEXT [SECONDS]: true once TEXT is on the pane (10 s at most).
-wait_for() {
-  local tries=$(( ${2:-10} * 10 ))
+# poll SECONDS COMMAND...: true once COMMAND is, tried every 0.1 s.
+poll() {
+  local tries=$(( $1 * 10 ))
+  shift
   for _ in $(seq 1 "$tries"); do
-    capture | grep -qF -- "$1" && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
+on_pane() { capture | grep -qF -- "$1"; }
+# A line NAME=CODE on its own, as `echo NAME=$?` prints it once the program
+# has ended; the typed command's own "NAME=$?" is not one.
+exit_on_pane() { capture | grep -qxE -- "$1=[0-9]+"; }
+# wait_for TEXT [SECONDS]: true once TEXT is on the pane (10 s at most).
+wait_for() { poll "${2:-10}" on_pane "$1"; }
+# wait_exit NAME [SECONDS]: true once the program's NAME=CODE is on the pane.
+wait_exit() { poll "${2:-10}" exit_on_pane "$1"; }
 
 finish() { exit $status; }
 # step TEXT SECONDS MESSAGE: waits for TEXT on the pane; without it, fails
-# with MESSAGE, shows the pane and ends the test.
-step() {
-  if ! wait_for "$1" "${2:-10}"; then
-    fail "$3"
-    capture >&2
-    finish
-  fi
+# with MESSAGE, shows the pane and ends the test. step_exit NAME SECONDS
+# MESSAGE waits so for the program's NAME=CODE.
+step() { wait_for "$1" "${2:-10}" || give_up "$3"; }
+step_exit() { wait_exit "$1" "${2:-10}" || give_up "$3"; }
+give_up() {
+  fail "$1"
+  capture >&2
+  finish
 }
 # X10 mouse reports at row, column: a left press and release, or motion
 # with no button held (any-motion reporting).
@@ -118,6 +128,6 @@ quit_monitor() {
   tmux send-keys -t "$session" M-q
   step 'Return' 20 "menu not back after Alt-Q"
   tmux send-keys -t "$session" d
-  step 'rc=' 10 "telvig did not end after D"
+  step_exit rc 10 "telvig did not end after D"
   capture | grep -qx 'rc=0' || fail "exit code after D not 0"
 }

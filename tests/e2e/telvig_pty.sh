@@ -132,6 +132,6 @@ step 'Return' 5 "Alt-Q did not give up on the lost port"
 took=$(( ($(date +%s%N) - t0) / 1000000 ))
 (( took < 3000 )) || fail "Alt-Q took $took ms to act"
 tmux send-keys -t "$session" d
-step 'rc=' 10 "telvig did not end after D"
+step_exit rc 10 "telvig did not end after D"
 capture | grep -qx 'rc=0' || fail "exit code after D not 0"
 finish

@@ -47,7 +47,7 @@ capture | sed -n 3p | grep -qE '│[ap][ 1][0-9]:[0-5][0-9]│' || fail "no cloc
 tmux send-keys -t "$session" M-q
 step 'Return' 20 "menu not back after Alt-Q"
 tmux send-keys -t "$session" d
-step 'rc=' 10 "telvig did not end after D"
+step_exit rc 10 "telvig did not end after D"
 capture | grep -qx 'rc=0' || fail "exit code after D not 0"
 capture | grep -qx 'SHELL-BEFORE-TELVIG' || fail "the shell's screen did not come back"
 capture | grep -qF 'M A I N' && fail "menu still on the terminal after D"

@@ -33,7 +33,7 @@ command -v tmux >/dev/null 2>&1 || exit 77
 use_tmux telvig-startup
 tmux new-session -d -s "$session" -x 90 -y 30 "bash --norc --noprofile" || exit 1
 tmux send-keys -t "$session" "cd $tmp && clear && '$bin' /?; echo rc=\$?" Enter
-wait_for "rc=" 5 || fail "telvig /? did not end"
+wait_exit rc 5 || fail "telvig /? did not end"
 capture | grep -qxF "$help_first" || fail "help first line not on the terminal"
 capture | grep -qxF "$help_last" || fail "help last line not on the terminal"
 capture | grep -qx "rc=0" || fail "help exit code not 0"
@@ -41,7 +41,7 @@ tmux capture-pane -p -e -t "$session" | grep -F "$help_first" | grep -q $'\e\[34
 
 printf 'COMPORT= 1 \r\nMODEM INIT STRING=\r\n' >LINEX.CFG
 tmux send-keys -t "$session" "clear && '$bin'; echo rc2=\$?" Enter
-wait_for "rc2=" 5 || fail "telvig with a short file did not end"
+wait_exit rc2 5 || fail "telvig with a short file did not end"
 capture | grep -qF "$report" || fail "fatal report not on the terminal"
 capture | grep -qx "rc2=1" || fail "fatal report exit code not 1"
 tmux kill-session -t "$session"
